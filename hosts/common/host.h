@@ -1,0 +1,62 @@
+// What every front end has in common: the options, the host object behind the PC model's
+// HostPort, and the exit statuses the hosts add to the programs' own.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/frame/frame.h"
+#include "services/platform/host_port.h"
+#include "services/platform/machine.h"
+
+namespace vornake::host {
+
+inline constexpr int exit_usage = 2;             // bad host options
+inline constexpr int exit_host_stopped = 120;    // window closed, host stop key, signal
+inline constexpr int exit_script_used_up = 124;  // headless: the key script ran out
+inline constexpr int exit_interpreter_failed = 127;
+
+struct HostOptions {
+  std::string display = "auto";  // window, terminal, none or auto
+  std::string keys;              // key script
+  double speed = 1.0;            // pacing factor of the window; 0 = no pacing ("max")
+  pc::MachineConfig machine;
+  std::string record_audio;      // WAV file of everything the speaker played
+  bool audio = true;             // play through the audio device (window and terminal)
+  bool speaker_filter = false;   // colour the sound like a small speaker in a case
+  std::vector<std::string> drives;  // X:PATH
+  std::string dos_directory;        // the DOS current directory (default: working directory)
+  bool square_pixels = false;       // window: integer scale instead of 4:3
+  bool fullscreen = false;
+  std::uint64_t idle_limit_ms = 60000;  // headless: machine time without input after the script
+};
+
+// A front end. The PC model calls its HostPort methods; the runner opens and closes it.
+// After a host has thrown pc::HostStop once it must not throw again (cleanup still runs).
+class Host : public pc::HostPort {
+ public:
+  virtual void open() {}
+  // The program has ended: show the outcome (the run-time error line, a refusal) and let go
+  // of the screen, the terminal and the audio device.
+  virtual void close(const ProgramOutcome& outcome) { (void)outcome; }
+};
+
+std::unique_ptr<Host> make_headless_host(const HostOptions& options);
+std::unique_ptr<Host> make_window_host(const HostOptions& options);    // nullptr when not built
+std::unique_ptr<Host> make_terminal_host(const HostOptions& options);  // nullptr when not built
+
+struct ProgramDescription {
+  const char* name;
+  const char* summary;
+  const ProgramRequirements* requirements;
+  MainRoutine main;
+};
+
+// Parses the host options, powers the PC model on, runs the program and returns the status.
+int run_host(int argc, char** argv, const ProgramDescription& program);
+
+// Parses --machine=KEY=VALUE,...; throws std::invalid_argument with a message.
+void parse_machine_option(const std::string& text, pc::MachineConfig& config);
+
+}  // namespace vornake::host

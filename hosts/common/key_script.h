@@ -1,0 +1,46 @@
+// The --keys script: blank-separated tokens consumed whenever the program polls the keyboard
+// and the BIOS buffer is empty. Tokens up to and including the next key are processed at that
+// poll, so the key is seen by that very poll.
+//
+//   x          one character: its CP437 code with its key's scan code (UTF-8 letters like ä)
+//   Enter ...  named keys (see bios_keys.h)
+//   wait:MS    nothing is delivered until MS milliseconds of machine time have passed
+//   snap:F.png the visible screen as shown; snap:F.txt the text grid as UTF-8 (text modes)
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/common/bios_keys.h"
+#include "services/platform/machine.h"
+
+namespace vornake::host {
+
+struct KeyToken {
+  enum class Kind { key, wait, snap } kind;
+  BiosKey key{};
+  std::uint64_t wait_ms = 0;
+  std::string path;
+};
+
+// Parses a script; throws std::invalid_argument naming the first bad token.
+std::vector<KeyToken> parse_key_script(const std::string& script);
+
+class KeyScript {
+ public:
+  KeyScript() = default;
+  explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
+  enum class Turn { delivered, waiting, exhausted };
+  // Processes tokens at a poll at machine time `now`: snapshots are written, a key is put
+  // into the BIOS buffer (delivered), or a wait is still running (waiting).
+  Turn feed(pc::MachineTime now);
+  bool exhausted() const { return next_ >= tokens_.size(); }
+
+ private:
+  std::vector<KeyToken> tokens_;
+  std::size_t next_ = 0;
+  bool wait_started_ = false;
+  pc::MachineTime wait_until_ = 0;
+};
+
+}  // namespace vornake::host

@@ -1,0 +1,74 @@
+#include "hosts/common/snapshot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "hosts/common/cp437.h"
+#include "services/platform/machine.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake::host {
+
+void write_png(const std::string& path, const pc::RgbFrame& frame) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file) throw std::runtime_error("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("cannot start PNG output");
+  }
+  std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("PNG output failed for " + path);
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const std::uint32_t p = frame.pixels[static_cast<std::size_t>(y * frame.width + x)];
+      row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(p >> 16);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+std::string text_grid_utf8() {
+  const pc::BiosModeGeometry& g = pc::current_geometry();
+  std::string out;
+  for (int r = 0; r < g.rows; ++r) {
+    for (int c = 0; c < g.columns; ++c) {
+      std::uint8_t ch = ' ';
+      if (!g.graphics) ch = static_cast<std::uint8_t>(pc::text_read_cell(pc::machine.video.visible_page, r, c) & 0xFF);
+      out += utf8_encode(cp437_to_unicode(ch));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void write_snapshot(const std::string& path) {
+  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
+    std::ofstream out(path, std::ios::binary);
+    out << text_grid_utf8();
+    if (!out) throw std::runtime_error("cannot write " + path);
+    return;
+  }
+  pc::RgbFrame frame;
+  pc::render_visible_screen(frame);
+  write_png(path, frame);
+}
+
+}  // namespace vornake::host

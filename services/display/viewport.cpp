@@ -1,0 +1,265 @@
+#include "services/display/viewport.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "services/frame/frame.h"
+#include "services/platform/host_port.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake {
+
+Viewport viewport;
+
+namespace {
+
+constexpr std::uint16_t solid = 0xFFFF;
+
+void pace(pc::PacePoint point) { pc::host_pace(point); }
+
+std::int16_t wrap16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
+
+int round_to_int(float value) { return static_cast<int>(round_half_even(static_cast<double>(value))); }
+
+// Draws the segment by the pixel selection rule: from the end with the smaller x (the second
+// end when both x are equal), minor-axis steps where the exact line passes half-way or more.
+void draw_segment(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
+  int xs = x2, ys = y2, xe = x1, ye = y1;
+  if (x1 < x2) {
+    xs = x1;
+    ys = y1;
+    xe = x2;
+    ye = y2;
+  }
+  const int s = ye > ys ? 1 : -1;
+  const int dx = std::abs(xe - xs), dy = std::abs(ye - ys);
+  if (style == solid && dy == 0) {
+    pc::plane_fill_span(xs, xe, ys, colour);
+    return;
+  }
+  std::uint16_t pattern = style;
+  auto plot = [&](int x, int y) {
+    const bool on = pattern & 0x8000;
+    pattern = static_cast<std::uint16_t>(pattern << 1 | pattern >> 15);
+    if (on) pc::plane_set_pixel(x, y, colour);
+  };
+  if (dx >= dy && dx > 0) {
+    int y = ys;
+    long long num = dx;  // (2*i*dy + dx) kept below 2*dx
+    for (int i = 0; i <= dx; ++i) {
+      plot(xs + i, y);
+      num += 2LL * dy;
+      while (num >= 2LL * dx) num -= 2LL * dx, y += s;
+    }
+  } else {
+    int x = xs;
+    long long num = dy;
+    for (int j = 0; j <= dy; ++j) {
+      plot(x, ys + s * j);
+      num += 2LL * dx;
+      while (dy > 0 && num >= 2LL * dy) num -= 2LL * dy, ++x;
+    }
+  }
+}
+
+void clip_and_draw(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
+  const ClippedSegment c = clip_segment(x1, y1, x2, y2);
+  if (c.accepted) draw_segment(c.x1, c.y1, c.x2, c.y2, colour, style);
+}
+
+void ordered_segment(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  clip_and_draw(x1, y1, x2, y2, colour, style);
+}
+
+void draw_filled_box(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const ClippedSegment left = clip_segment(x1, y1, x1, y2);
+  if (!left.accepted) return;
+  const int top_row = std::min(left.y1, left.y2), bottom_row = std::max(left.y1, left.y2);
+  const ClippedSegment top = clip_segment(x1, top_row, x2, top_row);
+  if (!top.accepted) return;
+  const int from = std::min(top.x1, top.x2), to = std::max(top.x1, top.x2);
+  pace(pc::PacePoint::area_fill);
+  for (int y = top_row; y <= bottom_row; ++y) draw_segment(from, y, to, y, colour, style);
+}
+
+}  // namespace
+
+double round_half_even(double value) { return std::nearbyint(value); }
+
+MappedPoint map_point(float x, float y, bool relative) {
+  double rx = round_half_even(static_cast<double>(x));
+  double ry = round_half_even(static_cast<double>(y));
+  if (relative) {
+    rx += viewport.last_x;
+    ry += viewport.last_y;
+  }
+  constexpr double lo = std::numeric_limits<std::int16_t>::min(), hi = std::numeric_limits<std::int16_t>::max();
+  if (!(rx >= lo && rx <= hi && ry >= lo && ry <= hi)) {
+    set_pending_numeric_error(6);
+    return {-32768, -32768, false};
+  }
+  viewport.last_x = static_cast<std::int16_t>(rx);
+  viewport.last_y = static_cast<std::int16_t>(ry);
+  const std::int16_t px = wrap16(viewport.last_x + viewport.origin_x);
+  const std::int16_t py = wrap16(viewport.last_y + viewport.origin_y);
+  const bool inside = viewport.left <= px && px <= viewport.right && viewport.top <= py && py <= viewport.bottom;
+  return {px, py, inside};
+}
+
+ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
+  const Viewport& v = viewport;
+  auto inside = [&](int x, int y) { return v.left <= x && x <= v.right && v.top <= y && y <= v.bottom; };
+  if (inside(x1, y1) && inside(x2, y2)) return {true, x1, y1, x2, y2};
+
+  float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+  float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
+  const float left = v.left, right = v.right, top = v.top, bottom = v.bottom;
+  const bool vertical = fx1 == fx2;
+  float m = 0, b = 0;
+  if (!vertical) {
+    // Extended-precision intermediates, each result rounded to a 32-bit float when stored.
+    m = static_cast<float>(static_cast<long double>(fy2 - fy1) / static_cast<long double>(fx2 - fx1));
+    b = static_cast<float>(static_cast<long double>(fy1) - static_cast<long double>(fx1) * m);
+  }
+  auto outcode = [&](float x, float y) {
+    int code = x < left ? 1 : (x > right ? 2 : 0);
+    if (y < top) code += 4;
+    if (y > bottom) code += 8;
+    return code;
+  };
+  bool accepted = false;
+  // The float arithmetic converges in a few moves; the bound only guards against a value that
+  // keeps landing a rounding error outside an edge.
+  for (int moves = 0; moves < 16; ++moves) {
+    const int c1 = outcode(fx1, fy1), c2 = outcode(fx2, fy2);
+    if (c1 == 0 && c2 == 0) {
+      accepted = true;
+      break;
+    }
+    if (c1 & c2) break;
+    float& x = c1 != 0 ? fx1 : fx2;
+    float& y = c1 != 0 ? fy1 : fy2;
+    if (vertical) {
+      if (y < top) y = top;
+      if (y > bottom) y = bottom;
+    } else if (x < left) {
+      x = left;
+      y = static_cast<float>(static_cast<long double>(left) * m + b);
+    } else if (x > right) {
+      x = right;
+      y = static_cast<float>(static_cast<long double>(right) * m + b);
+    } else if (y < top) {
+      y = top;
+      x = static_cast<float>((static_cast<long double>(top) - b) / m);
+    } else if (y > bottom) {
+      y = bottom;
+      x = static_cast<float>((static_cast<long double>(bottom) - b) / m);
+    }
+  }
+  return {accepted, round_to_int(fx1), round_to_int(fy1), round_to_int(fx2), round_to_int(fy2)};
+}
+
+void draw_line(std::optional<LinePoint> start, LinePoint end, Arg16 colour, LineShape shape,
+               std::optional<std::uint16_t> style) {
+  if (!display.current.graphics) raise_error(5);
+  int sx, sy;
+  if (start) {
+    const MappedPoint p = map_point(start->x, start->y, start->relative);
+    sx = p.x;
+    sy = p.y;
+  } else {
+    sx = wrap16(viewport.last_x + viewport.origin_x);
+    sy = wrap16(viewport.last_y + viewport.origin_y);
+  }
+  const MappedPoint e = map_point(end.x, end.y, end.relative);
+  const std::uint8_t c = colour ? static_cast<std::uint8_t>(*colour & display.current.highest_attribute)
+                                : display.draw_colour;
+  const std::uint16_t pattern = style ? *style : solid;
+  switch (shape) {
+    case LineShape::line:
+      clip_and_draw(sx, sy, e.x, e.y, c, pattern);
+      break;
+    case LineShape::box:
+      ordered_segment(sx, sy, e.x, sy, c, pattern);
+      ordered_segment(e.x, sy, e.x, e.y, c, pattern);
+      ordered_segment(sx, e.y, e.x, e.y, c, pattern);
+      ordered_segment(sx, sy, sx, e.y, c, pattern);
+      break;
+    case LineShape::filled_box:
+      draw_filled_box(sx, sy, e.x, e.y, c, pattern);
+      break;
+  }
+  pace(pc::PacePoint::line_drawn);
+}
+
+void set_viewport(std::optional<ViewportCorners> corners, bool absolute, Arg16 fill_colour, Arg16 border_colour) {
+  if (!display.current.graphics) raise_error(5);
+  const int width = display.current.width, height = display.current.height;
+  int x1 = 0, y1 = 0, x2 = width - 1, y2 = height - 1;
+  if (corners) {
+    x1 = std::min(corners->x1, corners->x2);
+    x2 = std::max(corners->x1, corners->x2);
+    y1 = std::min(corners->y1, corners->y2);
+    y2 = std::max(corners->y1, corners->y2);
+    if (x1 == x2 || y1 == y2 || x1 < 0 || y1 < 0 || x2 >= width || y2 >= height) raise_error(5);
+  } else {
+    absolute = false;  // the whole screen, relative with origin (0,0)
+  }
+  viewport.left = static_cast<std::int16_t>(x1);
+  viewport.top = static_cast<std::int16_t>(y1);
+  viewport.right = static_cast<std::int16_t>(x2);
+  viewport.bottom = static_cast<std::int16_t>(y2);
+  if (absolute) {
+    viewport.origin_x = viewport.origin_y = 0;
+    viewport.extent_x = static_cast<std::int16_t>(width - 1);
+    viewport.extent_y = static_cast<std::int16_t>(height - 1);
+  } else {
+    viewport.origin_x = static_cast<std::int16_t>(x1);
+    viewport.origin_y = static_cast<std::int16_t>(y1);
+    viewport.extent_x = static_cast<std::int16_t>(x2 - x1);
+    viewport.extent_y = static_cast<std::int16_t>(y2 - y1);
+  }
+  const int highest = display.current.highest_attribute;
+  if (fill_colour) fill_rect(x1, y1, x2, y2, static_cast<std::uint8_t>(*fill_colour & highest));
+  if (border_colour) {
+    const auto c = static_cast<std::uint8_t>(*border_colour & highest);
+    auto column = [&](int x) {
+      for (int y = std::max(y1 - 1, 0); y <= std::min(y2 + 1, height - 1); ++y) pc::plane_set_pixel(x, y, c);
+    };
+    auto row = [&](int y) { pc::plane_fill_span(std::max(x1 - 1, 0), std::min(x2 + 1, width - 1), y, c); };
+    if (x1 - 1 >= 0) column(x1 - 1);
+    if (y1 - 1 >= 0) row(y1 - 1);
+    if (x2 + 1 < width) column(x2 + 1);
+    if (y2 + 1 < height) row(y2 + 1);
+  }
+  centre_last_point();
+}
+
+void reset_viewport() {
+  const int width = display.current.graphics ? display.current.width : 640;
+  const int height = display.current.graphics ? display.current.height : 350;
+  viewport.left = viewport.top = 0;
+  viewport.right = static_cast<std::int16_t>(width - 1);
+  viewport.bottom = static_cast<std::int16_t>(height - 1);
+  viewport.origin_x = viewport.origin_y = 0;
+  viewport.extent_x = viewport.right;
+  viewport.extent_y = viewport.bottom;
+  centre_last_point();
+}
+
+void centre_last_point() {
+  viewport.last_x = static_cast<std::int16_t>((viewport.extent_x + 1) / 2);
+  viewport.last_y = static_cast<std::int16_t>((viewport.extent_y + 1) / 2);
+}
+
+void fill_rect(int left, int top, int right, int bottom, std::uint8_t colour) {
+  pace(pc::PacePoint::area_fill);
+  for (int y = top; y <= bottom; ++y) pc::plane_fill_span(left, right, y, colour);
+}
+
+}  // namespace vornake

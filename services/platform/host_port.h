@@ -1,0 +1,45 @@
+// What the model asks of the front end that shows it. The model calls these at the few points
+// where a real PC would spend time the program does not control; the host decides what that
+// time is (the real clock in a window, modelled amounts on the headless host).
+#pragma once
+#include <string>
+
+#include "services/platform/machine.h"
+
+namespace vornake::pc {
+
+// Points where a host may show the screen and pace the drawing.
+enum class PacePoint {
+  area_fill,       // a rectangle is about to be filled (the wipe between animation frames)
+  line_drawn,      // one line segment has been drawn
+  palette_loaded,  // all palette registers were loaded at once
+  text_written,    // characters were written
+  mode_set,        // a video mode was set
+};
+
+// Thrown by a host to end the program from outside (window closed, signal, script used up).
+// The program frame catches it, gives back what start-up took and returns `status`.
+struct HostStop {
+  int status;
+  std::string message;
+};
+
+class HostPort {
+ public:
+  virtual ~HostPort() = default;
+  // The program asked the keyboard BIOS for a key and the buffer was empty. The host may put
+  // keys into the buffer, advance machine time and show the screen.
+  virtual void keyboard_idle() = 0;
+  // The services wait for an interrupt (a clock tick, a free tone slot). The host must advance
+  // machine time to `until` (it may let the real clock get there first).
+  virtual void wait_until(MachineTime until) = 0;
+  // A point where the host may show the screen or slow the drawing down.
+  virtual void pace(PacePoint point) = 0;
+};
+
+}  // namespace vornake::pc
+
+namespace vornake::pc {
+// Gives the host a pacing point (nothing happens without a host).
+void host_pace(PacePoint point);
+}  // namespace vornake::pc

@@ -1,0 +1,110 @@
+// The software PC that the services stand on: display adapter, keyboard buffer, timer and
+// speaker, and the few DOS facts the services ask for. One global record, reset by power_on.
+// Only services/platform/ reads or writes it directly; hosts read it to show the screen.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace vornake::pc {
+
+class HostPort;
+
+// Input clock of the 8253/8254 timer in hertz; machine time is counted in these units.
+inline constexpr std::uint32_t timer_input_hz = 1193182;
+// Timer counts between two BIOS clock ticks at the normal rate (channel 0 count 0 = 65536).
+inline constexpr std::uint32_t counts_per_clock_tick = 65536;
+
+using MachineTime = std::uint64_t;  // timer input-clock units since power-on
+
+inline constexpr MachineTime machine_time_from_ms(std::uint64_t ms) {
+  return ms * timer_input_hz / 1000;
+}
+inline constexpr double machine_time_to_seconds(MachineTime t) {
+  return static_cast<double>(t) / timer_input_hz;
+}
+
+enum class Adapter : std::uint8_t { vga, ega, ega_mono, cga, mda, hercules };
+enum class Cpu : std::uint8_t { i8086, i286, i386 };
+
+// What the modelled machine is: chosen by the host (--machine), fixed for a run.
+struct MachineConfig {
+  int dos_major = 5;
+  Cpu cpu = Cpu::i386;
+  unsigned memory_kb = 640;  // how far the program's memory block can grow
+  bool fpu = true;
+  Adapter adapter = Adapter::vga;
+  unsigned display_memory_kb = 256;  // 64, 128, 192 or 256
+  std::uint8_t start_mode = 3;       // BIOS video mode in force when the program starts
+  bool default_comspec = true;       // give the environment a COMSPEC when it has none
+  std::vector<std::string> environment;  // DOS environment strings, NAME=value
+  std::string current_directory;          // host folder of the DOS current directory ("" = working dir)
+  std::vector<std::string> drives;        // "X:PATH": the host folder a drive letter stands for
+};
+
+struct VideoHardware {
+  // EGA display memory at A000h: four bit planes of 64 KB.
+  std::array<std::array<std::uint8_t, 65536>, 4> planes{};
+  // Text-mode screen memory at B800h (B000h for mode 7): character, attribute byte pairs.
+  std::array<std::uint8_t, 32768> text_memory{};
+  // Attribute controller: palette registers 0-15 and the overscan register.
+  std::array<std::uint8_t, 17> palette_registers{};
+  std::uint8_t bios_mode = 3;
+  std::uint8_t active_page = 0;
+  std::uint8_t visible_page = 0;
+  std::array<std::uint16_t, 8> cursor_words{};  // 0040:0050: row << 8 | column, 0-based
+  std::uint16_t cursor_shape = 0x0607;           // start line << 8 | end line; bit 13 hides it
+  std::uint8_t border = 0;                       // video 0Bh border colour (text modes)
+  std::uint64_t changes = 0;                     // counts writes that change what is shown
+};
+
+struct KeyboardHardware {
+  // The BIOS type-ahead buffer holds 15 keystrokes: character code | scan code << 8.
+  std::deque<std::uint16_t> buffer;
+  static constexpr std::size_t capacity = 15;
+};
+
+using InterruptHandler = void (*)();
+
+struct SpeakerEvent {
+  MachineTime time;
+  std::uint16_t divisor;  // timer channel 2 count (0 = 65536)
+  bool on;                // channel 2 gate and speaker data both set (port 61h bits 0 and 1)
+};
+
+struct TimerHardware {
+  MachineTime now = 0;
+  std::uint32_t channel0_count = counts_per_clock_tick;
+  MachineTime next_channel0_irq = counts_per_clock_tick;
+  std::uint16_t channel2_count = 0;
+  std::uint8_t port61 = 0;
+  std::uint32_t bios_tick_count = 0;  // 0040:006Ch
+  InterruptHandler clock_vector = nullptr;
+  bool interrupts_enabled = true;
+  std::vector<SpeakerEvent> speaker_timeline;  // every change of the speaker's output
+};
+
+struct DosState {
+  int major_version = 5;
+  std::vector<std::string> environment;
+  std::string console_output;  // everything written through DOS print string
+};
+
+struct Machine {
+  MachineConfig config;
+  VideoHardware video;
+  KeyboardHardware keyboard;
+  TimerHardware timer;
+  DosState dos;
+  HostPort* host = nullptr;
+};
+
+extern Machine machine;
+
+// Resets the whole machine to the state in which a program starts: the BIOS has set the start
+// mode, the keyboard buffer is empty, the clock runs at its normal rate.
+void power_on(const MachineConfig& config, HostPort* host);
+
+}  // namespace vornake::pc

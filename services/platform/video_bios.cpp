@@ -1,0 +1,307 @@
+#include "services/platform/video_bios.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "services/platform/host_port.h"
+#include "services/platform/machine.h"
+#include "services/platform/rom_fonts.h"
+
+namespace vornake::pc {
+namespace {
+
+constexpr BiosModeGeometry geometries[] = {
+    // mode, graphics, width, height, columns, rows, cell, page bytes, max page, 200-line, mono
+    {0x00, false, 320, 350, 40, 25, 14, 2048, 7, false, false},
+    {0x01, false, 320, 350, 40, 25, 14, 2048, 7, false, false},
+    {0x02, false, 640, 350, 80, 25, 14, 4096, 3, false, false},
+    {0x03, false, 640, 350, 80, 25, 14, 4096, 3, false, false},
+    {0x07, false, 720, 350, 80, 25, 14, 4096, 0, false, true},
+    {0x0D, true, 320, 200, 40, 25, 8, 0x2000, 7, true, false},
+    {0x10, true, 640, 350, 80, 25, 14, 0x8000, 1, false, false},
+};
+
+VideoHardware& video() { return machine.video; }
+
+std::uint32_t page_base(std::uint8_t page) {
+  return static_cast<std::uint32_t>(page) * static_cast<std::uint32_t>(current_geometry().page_bytes);
+}
+
+void shown() { ++video().changes; }
+
+const std::uint8_t* glyph(std::uint8_t character, int cell_height) {
+  return cell_height == 8 ? &rom_font_8x8[character * 8u] : &rom_font_8x14[character * 14u];
+}
+
+}  // namespace
+
+const BiosModeGeometry* bios_mode_geometry(std::uint8_t bios_mode) {
+  for (const auto& g : geometries)
+    if (g.mode == bios_mode) return &g;
+  return nullptr;
+}
+
+const BiosModeGeometry& current_geometry() {
+  const BiosModeGeometry* g = bios_mode_geometry(video().bios_mode);
+  return g ? *g : geometries[3];
+}
+
+std::array<std::uint8_t, 17> bios_default_palette(std::uint8_t bios_mode) {
+  if (bios_mode == 0x0D)
+    return {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+            0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x00};
+  if (bios_mode == 0x07)
+    return {0x00, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
+            0x10, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x00};
+  return {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+          0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x00};
+}
+
+void video_set_mode(std::uint8_t bios_mode) {
+  const BiosModeGeometry* g = bios_mode_geometry(bios_mode);
+  if (!g) return;  // the BIOS ignores modes it does not have
+  auto& v = video();
+  v.bios_mode = bios_mode;
+  if (g->graphics) {
+    for (auto& plane : v.planes) plane.fill(0);
+  } else {
+    for (std::size_t i = 0; i < v.text_memory.size(); i += 2) {
+      v.text_memory[i] = ' ';
+      v.text_memory[i + 1] = 0x07;
+    }
+  }
+  v.palette_registers = bios_default_palette(bios_mode);
+  v.cursor_words.fill(0);
+  v.active_page = 0;
+  v.visible_page = 0;
+  v.cursor_shape = g->monochrome ? 0x0B0C : 0x0607;
+  v.border = 0;
+  shown();
+  if (machine.host) machine.host->pace(PacePoint::mode_set);
+}
+
+std::uint8_t video_get_mode() { return video().bios_mode; }
+
+void video_set_cursor_shape(std::uint16_t shape) {
+  video().cursor_shape = shape;
+  shown();
+}
+std::uint16_t video_cursor_shape() { return video().cursor_shape; }
+
+void video_set_cursor_position(std::uint8_t page, int row, int column) {
+  if (page > 7) return;
+  video().cursor_words[page] = static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF));
+  if (page == video().visible_page) shown();
+}
+
+std::uint16_t video_cursor_position(std::uint8_t page) {
+  return page > 7 ? 0 : video().cursor_words[page];
+}
+
+void video_set_active_page(std::uint8_t page) { video().active_page = page; }
+
+void video_set_visible_page(std::uint8_t page) {
+  video().visible_page = page;
+  shown();
+}
+
+void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom, int right) {
+  const BiosModeGeometry& g = current_geometry();
+  top = std::clamp(top, 0, g.rows - 1);
+  bottom = std::clamp(bottom, 0, g.rows - 1);
+  left = std::clamp(left, 0, g.columns - 1);
+  right = std::clamp(right, 0, g.columns - 1);
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  if (lines <= 0 || lines > height) lines = height;
+  auto& v = video();
+  if (!g.graphics) {
+    const std::uint32_t base = page_base(v.active_page);
+    auto cell = [&](int r, int c) { return base + static_cast<std::uint32_t>((r * g.columns + c) * 2); };
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c) {
+        const std::uint32_t to = cell(r, c);
+        if (r + lines <= bottom) {
+          const std::uint32_t from = cell(r + lines, c);
+          v.text_memory[to] = v.text_memory[from];
+          v.text_memory[to + 1] = v.text_memory[from + 1];
+        } else {
+          v.text_memory[to] = ' ';
+          v.text_memory[to + 1] = fill;
+        }
+      }
+    }
+  } else {
+    const int bytes_per_row = g.width / 8;
+    const std::uint32_t base = page_base(v.active_page);
+    const int y0 = top * g.cell_height, y1 = (bottom + 1) * g.cell_height - 1;
+    const int shift = lines * g.cell_height;
+    const std::size_t run = static_cast<std::size_t>(right - left + 1);
+    for (int p = 0; p < 4; ++p) {
+      std::uint8_t* plane = v.planes[p].data() + base;
+      const std::uint8_t value = (fill >> p & 1) ? 0xFF : 0x00;
+      for (int y = y0; y <= y1; ++y) {
+        std::uint8_t* to = plane + y * bytes_per_row + left;
+        if (y + shift <= y1)
+          std::memmove(to, plane + (y + shift) * bytes_per_row + left, run);
+        else
+          std::memset(to, value, run);
+      }
+    }
+  }
+  shown();
+}
+
+void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8_t page, int count) {
+  const BiosModeGeometry& g = current_geometry();
+  auto& v = video();
+  const int row = v.cursor_words[page & 7] >> 8;
+  int column = v.cursor_words[page & 7] & 0xFF;
+  for (; count > 0 && column < g.columns; --count, ++column) {
+    if (row >= g.rows) break;
+    if (!g.graphics) {
+      text_store_cell(page, row, column, character, attribute);
+      continue;
+    }
+    const int bytes_per_row = g.width / 8;
+    const std::uint32_t base = page_base(page);
+    const std::uint8_t* rows = glyph(character, g.cell_height);
+    for (int line = 0; line < g.cell_height; ++line) {
+      const std::uint32_t offset = base + static_cast<std::uint32_t>((row * g.cell_height + line) * bytes_per_row + column);
+      for (int p = 0; p < 4; ++p) {
+        const std::uint8_t bits = (attribute >> p & 1) ? rows[line] : 0;
+        if (attribute & 0x80)
+          v.planes[p][offset] ^= bits;
+        else
+          v.planes[p][offset] = bits;
+      }
+    }
+  }
+  shown();
+}
+
+void video_set_border(std::uint8_t colour) {
+  video().border = colour;
+  shown();
+}
+
+void video_load_palette(const std::array<std::uint8_t, 17>& regs) {
+  for (std::size_t i = 0; i < 17; ++i) video().palette_registers[i] = regs[i] & 0x3F;
+  shown();
+  if (machine.host) machine.host->pace(PacePoint::palette_loaded);
+}
+
+EgaInformation video_ega_information() {
+  switch (machine.config.adapter) {
+    case Adapter::vga:
+    case Adapter::ega:
+    case Adapter::ega_mono: {
+      const unsigned kb = std::clamp(machine.config.display_memory_kb, 64u, 256u);
+      return {static_cast<std::uint8_t>(machine.config.adapter == Adapter::ega_mono ? 1 : 0),
+              static_cast<std::uint8_t>(kb / 64 - 1), 0x09};
+    }
+    default:
+      return {0xFF, 0x10, 0x0F};  // no EGA: the registers come back as preset
+  }
+}
+
+DisplayCombination video_display_combination() {
+  if (machine.config.adapter == Adapter::vga) return {0x1A, 0x08};
+  return {0x00, 0x00};
+}
+
+void text_store_cell(std::uint8_t page, int row, int column, std::uint8_t character,
+                     std::uint8_t attribute) {
+  const BiosModeGeometry& g = current_geometry();
+  const std::uint32_t at = page_base(page) + static_cast<std::uint32_t>((row * g.columns + column) * 2);
+  if (at + 1 >= video().text_memory.size()) return;
+  video().text_memory[at] = character;
+  video().text_memory[at + 1] = attribute;
+  if (page == video().visible_page) shown();
+}
+
+std::uint16_t text_read_cell(std::uint8_t page, int row, int column) {
+  const BiosModeGeometry& g = current_geometry();
+  const std::uint32_t at = page_base(page) + static_cast<std::uint32_t>((row * g.columns + column) * 2);
+  if (at + 1 >= video().text_memory.size()) return 0;
+  return static_cast<std::uint16_t>(video().text_memory[at] | video().text_memory[at + 1] << 8);
+}
+
+void plane_set_pixel(int x, int y, std::uint8_t attribute) {
+  const BiosModeGeometry& g = current_geometry();
+  const std::uint32_t offset = page_base(video().active_page) + static_cast<std::uint32_t>(y * (g.width / 8) + (x >> 3));
+  const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+  auto& planes = video().planes;
+  for (int p = 0; p < 4; ++p) {
+    if (attribute >> p & 1)
+      planes[p][offset] |= mask;
+    else
+      planes[p][offset] &= static_cast<std::uint8_t>(~mask);
+  }
+  ++video().changes;
+}
+
+std::uint8_t plane_get_pixel(int x, int y) {
+  const BiosModeGeometry& g = current_geometry();
+  const std::uint32_t offset = page_base(video().active_page) + static_cast<std::uint32_t>(y * (g.width / 8) + (x >> 3));
+  const int bit = 7 - (x & 7);
+  std::uint8_t a = 0;
+  for (int p = 0; p < 4; ++p) a |= static_cast<std::uint8_t>((video().planes[p][offset] >> bit & 1) << p);
+  return a;
+}
+
+void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute) {
+  if (x1 < x0) return;
+  const BiosModeGeometry& g = current_geometry();
+  const std::uint32_t row = page_base(video().active_page) + static_cast<std::uint32_t>(y * (g.width / 8));
+  const int b0 = x0 >> 3, b1 = x1 >> 3;
+  const std::uint8_t first = static_cast<std::uint8_t>(0xFF >> (x0 & 7));
+  const std::uint8_t last = static_cast<std::uint8_t>(0xFF << (7 - (x1 & 7)));
+  for (int p = 0; p < 4; ++p) {
+    std::uint8_t* bytes = video().planes[p].data() + row;
+    const bool set = attribute >> p & 1;
+    auto put = [&](int b, std::uint8_t mask) {
+      bytes[b] = static_cast<std::uint8_t>(set ? (bytes[b] | mask) : (bytes[b] & ~mask));
+    };
+    if (b0 == b1) {
+      put(b0, static_cast<std::uint8_t>(first & last));
+    } else {
+      put(b0, first);
+      if (b1 - b0 > 1) std::memset(bytes + b0 + 1, set ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
+      put(b1, last);
+    }
+  }
+  ++video().changes;
+}
+
+void ega_write(std::uint32_t offset, std::uint8_t data, std::uint8_t map_mask,
+               std::uint8_t bit_mask, EgaFunction function) {
+  const std::uint32_t at = page_base(video().active_page) + offset;
+  if (at >= 65536) return;
+  for (int p = 0; p < 4; ++p) {
+    if (!(map_mask >> p & 1)) continue;
+    std::uint8_t& cell = video().planes[p][at];
+    const std::uint8_t latch = cell;
+    std::uint8_t value = data;
+    switch (function) {
+      case EgaFunction::replace: break;
+      case EgaFunction::and_: value = static_cast<std::uint8_t>(data & latch); break;
+      case EgaFunction::or_: value = static_cast<std::uint8_t>(data | latch); break;
+      case EgaFunction::xor_: value = static_cast<std::uint8_t>(data ^ latch); break;
+    }
+    cell = static_cast<std::uint8_t>((value & bit_mask) | (latch & ~bit_mask));
+  }
+  ++video().changes;
+}
+
+std::uint8_t ega_read_plane(int plane, std::uint32_t offset) {
+  const std::uint32_t at = page_base(video().active_page) + offset;
+  return at < 65536 ? video().planes[plane & 3][at] : 0;
+}
+
+}  // namespace vornake::pc
+
+namespace vornake::pc {
+std::uint8_t video_active_page() { return machine.video.active_page; }
+std::uint8_t video_visible_page() { return machine.video.visible_page; }
+}  // namespace vornake::pc

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The services and programs use only the C++ standard library, and only services/platform/
+# reads the PC model's record: a host library, a POSIX header or a direct reach into the
+# model anywhere else is a build error in spirit, so it fails this test.
+set -u
+top=${1:?source folder}
+cd "$top" || exit 2
+fail=0
+bad_includes='#include *[<"](SDL|curses|ncurses|png|CLI/|unistd|sys/|fcntl|dirent|termios|signal\.h|pthread)'
+if grep -rnE "$bad_includes" services title setup; then
+  echo "host or POSIX headers above are outside hosts/"; fail=1
+fi
+if grep -rn 'pc::machine\b\|pc::machine\.' services title setup | grep -v '^services/platform/'; then
+  echo "only services/platform/ may touch the PC model's record"; fail=1
+fi
+if grep -rn '#include "services/platform/' title setup; then
+  echo "programs call services, never the platform"; fail=1
+fi
+if grep -rn '#include "hosts/' services title setup; then
+  echo "services and programs never know the host"; fail=1
+fi
+exit $fail

@@ -1,0 +1,8 @@
+#include "hosts/common/host.h"
+#include "title/title.h"
+
+int main(int argc, char** argv) {
+  const vornake::host::ProgramDescription program{
+      "title", "VORNAKE title presenter", &vornake::title::requirements, &vornake::title::title_main};
+  return vornake::host::run_host(argc, argv, program);
+}

@@ -1,0 +1,21 @@
+// The title presenter's main routine and its three phases.
+#pragma once
+
+#include "services/frame/machine_profile.h"
+
+namespace vornake::title {
+
+// The main routine's own variables: single-precision loop counters, as the program keeps them.
+struct TitleVariables {
+  float X = 0;  // inner counter; also the counter of every later loop
+  float Y = 0;  // outer counter: the spacing of the lines in one animation frame
+};
+
+extern const ProgramRequirements requirements;
+
+void title_main();
+void line_art_opening(TitleVariables& v);
+void captions(TitleVariables& v);
+void picture_and_fanfare(TitleVariables& v);
+
+}  // namespace vornake::title
