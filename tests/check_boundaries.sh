@@ -16,7 +16,8 @@ fi
 if grep -rn '#include "services/platform/' title setup; then
   echo "programs call services, never the platform"; fail=1
 fi
-if grep -rn '#include "hosts/' services title setup; then
+# Each program's main.cpp is the executable's entry and hands the program to the host runner.
+if grep -rn '#include "hosts/' services title setup | grep -v '^\(title\|setup\)/main\.cpp:'; then
   echo "services and programs never know the host"; fail=1
 fi
 exit $fail

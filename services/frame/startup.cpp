@@ -7,7 +7,7 @@
 namespace vornake {
 
 void survey_machine() {
-  const pc::MachineConfig& c = pc::machine.config;
+  const pc::MachineConfig& c = pc::configured_machine();
   MachineProfile p;
   p.dos_major = static_cast<std::uint8_t>(c.dos_major);
   p.cpu_286_or_later = c.cpu != pc::Cpu::i8086;

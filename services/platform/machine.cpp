@@ -33,6 +33,8 @@ void power_on(const MachineConfig& config, HostPort* host) {
 #include "services/platform/host_port.h"
 
 namespace vornake::pc {
+const MachineConfig& configured_machine() { return machine.config; }
+
 void host_pace(PacePoint point) {
   if (machine.host) machine.host->pace(point);
 }

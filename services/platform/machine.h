@@ -103,6 +103,9 @@ struct Machine {
 
 extern Machine machine;
 
+// The configuration the machine was powered on with (what the hardware really is).
+const MachineConfig& configured_machine();
+
 // Resets the whole machine to the state in which a program starts: the BIOS has set the start
 // mode, the keyboard buffer is empty, the clock runs at its normal rate.
 void power_on(const MachineConfig& config, HostPort* host);

@@ -1,0 +1,201 @@
+// Lines, boxes and the viewport in the 640x350 mode, with the title opening's own cases.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "services/display/display.h"
+#include "services/display/viewport.h"
+#include "services/platform/video_bios.h"
+#include "tests/support/fixture.h"
+
+namespace vornake {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// Every pixel of the screen that is not attribute 0.
+Pixels lit_pixels() {
+  Pixels out;
+  const auto& g = pc::current_geometry();
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x)
+      if (pc::plane_get_pixel(x, y) != 0) out.insert({x, y});
+  return out;
+}
+
+class Lines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::boot();
+    set_screen_mode(9);
+  }
+  void title_viewport() { set_viewport(ViewportCorners{3, 3, 636, 346}); }
+};
+
+TEST_F(Lines, PixelSelectionTakesTheFartherPixelAtHalfWay) {
+  struct Case {
+    float x1, y1, x2, y2;
+    Pixels expected;
+  };
+  const std::vector<Case> cases = {
+      {5, 5, 5, 5, {{5, 5}}},
+      {0, 0, 2, 1, {{0, 0}, {1, 1}, {2, 1}}},
+      {2, 1, 0, 0, {{0, 0}, {1, 1}, {2, 1}}},
+      {0, 1, 2, 0, {{0, 1}, {1, 0}, {2, 0}}},
+      {0, 0, 1, 2, {{0, 0}, {1, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    draw_line(LinePoint{c.x1, c.y1}, LinePoint{c.x2, c.y2}, 15);
+    EXPECT_EQ(lit_pixels(), c.expected) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_F(Lines, PixelSelectionMatchesTheClosedFormForAllOctants) {
+  // Pixel i of a shallow segment from (xs,ys) is (xs+i, ys + s*floor((2*i*dy + dx) / (2*dx))).
+  for (int dy : {-7, -3, 0, 2, 5, 11}) {
+    for (int dx : {1, 4, 9, 13}) {
+      const int adx = dx * 3, ady = std::abs(dy), s = dy > 0 ? 1 : -1;
+      if (adx < ady) continue;
+      SetUp();
+      draw_line(LinePoint{100, 100}, LinePoint{100.0f + static_cast<float>(adx), 100.0f + static_cast<float>(dy)}, 15);
+      Pixels expected;
+      for (int i = 0; i <= adx; ++i) expected.insert({100 + i, 100 + s * ((2 * i * ady + adx) / (2 * adx))});
+      EXPECT_EQ(lit_pixels(), expected) << "dx " << adx << " dy " << dy;
+    }
+  }
+}
+
+TEST_F(Lines, TitleOpeningSegmentsClipAsOnTheEga) {
+  struct Case {
+    float x1, y1, x2, y2;
+    std::pair<int, int> first, last;  // screen pixels of the drawn ends, left end first
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 639, 0, {3, 3}, {636, 3}},
+      {100, 0, 639, 100, {103, 3}, {636, 102}},    // clipped y 101.89 rounds to 102
+      {400, 0, 639, 400, {403, 3}, {608, 346}},    // right edge first, then the bottom edge
+      {0, 344, 344, 199, {5, 346}, {347, 202}},
+      {0, 639, 639, 199, {433, 346}, {636, 206}},  // the final pair's second line
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    title_viewport();
+    draw_line(LinePoint{c.x1, c.y1}, LinePoint{c.x2, c.y2}, 9);
+    const Pixels lit = lit_pixels();
+    ASSERT_FALSE(lit.empty());
+    EXPECT_TRUE(lit.count(c.first)) << c.x1 << "," << c.y1;
+    EXPECT_TRUE(lit.count(c.last)) << c.x2 << "," << c.y2;
+    for (const auto& [x, y] : lit) {
+      EXPECT_GE(x, c.first.first);
+      EXPECT_LE(x, c.last.first);
+    }
+    EXPECT_EQ(viewport.last_x, static_cast<int>(c.x2));  // the end point as passed
+    EXPECT_EQ(viewport.last_y, static_cast<int>(c.y2));
+  }
+}
+
+TEST_F(Lines, SegmentsRightOfTheViewportVanishAndX633LeavesOnePixel) {
+  title_viewport();
+  draw_line(LinePoint{633, 0}, LinePoint{639, 633}, 9);
+  EXPECT_EQ(lit_pixels(), (Pixels{{636, 3}}));
+  SetUp();
+  title_viewport();
+  draw_line(LinePoint{634, 0}, LinePoint{639, 634}, 9);
+  draw_line(LinePoint{639, 0}, LinePoint{639, 639}, 9);
+  EXPECT_TRUE(lit_pixels().empty());
+}
+
+TEST_F(Lines, WipeFillsExactlyTheViewportAndSparesTheFrame) {
+  draw_line(LinePoint{0, 0}, LinePoint{639, 349}, 2, LineShape::box);
+  draw_line(LinePoint{1, 1}, LinePoint{638, 348}, 10, LineShape::box);
+  draw_line(LinePoint{2, 2}, LinePoint{637, 347}, 3, LineShape::box);
+  title_viewport();
+  draw_line(LinePoint{-10, -10}, LinePoint{700, 700}, 12, LineShape::filled_box);  // paint the inside
+  draw_line(LinePoint{0, 0}, LinePoint{640, 480}, 0, LineShape::filled_box);
+  for (int x = 3; x < 637; x += 7) {
+    EXPECT_EQ(pc::plane_get_pixel(x, 0), 2);
+    EXPECT_EQ(pc::plane_get_pixel(x, 1), 10);
+    EXPECT_EQ(pc::plane_get_pixel(x, 2), 3);
+    EXPECT_EQ(pc::plane_get_pixel(x, 349), 2);
+  }
+  for (int y = 3; y <= 346; y += 5) EXPECT_EQ(pc::plane_get_pixel(3, y), 0);
+  EXPECT_EQ(pc::plane_get_pixel(636, 346), 0);
+}
+
+TEST_F(Lines, FilledBoxWhoseLeftColumnIsOutsideDrawsNothing) {
+  title_viewport();
+  // Screen x -7 lies left of the viewport: the left edge alone is rejected.
+  draw_line(LinePoint{-10, 10}, LinePoint{50, 50}, 12, LineShape::filled_box);
+  EXPECT_TRUE(lit_pixels().empty());
+}
+
+TEST_F(Lines, BoxOutlineDrawsTheFourEdgesAndColoursAreAndedWithFifteen) {
+  draw_line(LinePoint{10, 20}, LinePoint{30, 40}, 26, LineShape::box);  // 26 draws as 10
+  EXPECT_EQ(pc::plane_get_pixel(10, 20), 10);
+  EXPECT_EQ(pc::plane_get_pixel(30, 40), 10);
+  EXPECT_EQ(pc::plane_get_pixel(20, 20), 10);
+  EXPECT_EQ(pc::plane_get_pixel(10, 30), 10);
+  EXPECT_EQ(pc::plane_get_pixel(20, 30), 0);
+  draw_line(LinePoint{0, 0}, LinePoint{5, 0}, -1);
+  EXPECT_EQ(pc::plane_get_pixel(3, 0), 15);
+  draw_line(LinePoint{0, 2}, LinePoint{5, 2}, 16);
+  EXPECT_EQ(pc::plane_get_pixel(3, 2), 0);
+}
+
+TEST_F(Lines, StyleRotatesFromBitFifteenAndRestartsPerSegment) {
+  draw_line(LinePoint{0, 0}, LinePoint{15, 0}, 15, LineShape::line, std::uint16_t{0xAAAA});
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(pc::plane_get_pixel(x, 0), x % 2 == 0 ? 15 : 0) << x;
+}
+
+TEST_F(Lines, ViewportCornersAreOrderedAndCheckedBeforeAnythingChanges) {
+  set_viewport(ViewportCorners{636, 346, 3, 3});
+  EXPECT_EQ(viewport.left, 3);
+  EXPECT_EQ(viewport.bottom, 346);
+  EXPECT_EQ(viewport.last_x, 317);  // the centre, relative to the origin
+  EXPECT_EQ(viewport.last_y, 172);
+  const Viewport before = viewport;
+  EXPECT_EQ(test::error_of([] { set_viewport(ViewportCorners{3, 3, 3, 346}); }), 5u);
+  EXPECT_EQ(test::error_of([] { set_viewport(ViewportCorners{3, 3, 640, 346}); }), 5u);
+  EXPECT_EQ(test::error_of([] { set_viewport(ViewportCorners{-1, 3, 600, 346}); }), 5u);
+  EXPECT_EQ(viewport.left, before.left);
+  EXPECT_EQ(viewport.right, before.right);
+  EXPECT_EQ(viewport.origin_x, before.origin_x);
+}
+
+TEST_F(Lines, ViewportFillAndBorder) {
+  set_viewport(ViewportCorners{10, 10, 20, 20}, true, 4, 17);  // border 17 draws as 1
+  EXPECT_EQ(pc::plane_get_pixel(15, 15), 4);
+  EXPECT_EQ(pc::plane_get_pixel(9, 9), 1);
+  EXPECT_EQ(pc::plane_get_pixel(21, 15), 1);
+  EXPECT_EQ(pc::plane_get_pixel(15, 21), 1);
+  EXPECT_EQ(pc::plane_get_pixel(22, 15), 0);
+  // Absolute: drawing coordinates stay screen coordinates.
+  draw_line(LinePoint{12, 12}, LinePoint{12, 12}, 15);
+  EXPECT_EQ(pc::plane_get_pixel(12, 12), 15);
+}
+
+TEST_F(Lines, MapPointRoundsHalvesToEvenAndFlagsOverflow) {
+  EXPECT_EQ(map_point(2.5f, 3.5f, false).x, 2);
+  EXPECT_EQ(map_point(2.5f, 3.5f, false).y, 4);
+  EXPECT_EQ(map_point(-0.5f, 0, false).x, 0);
+  map_point(10, 10, false);
+  const MappedPoint rel = map_point(5, -3, true);
+  EXPECT_EQ(rel.x, 15);
+  EXPECT_EQ(rel.y, 7);
+  const MappedPoint far = map_point(40000, 0, false);
+  EXPECT_EQ(far.x, -32768);
+  EXPECT_FALSE(far.inside);
+  EXPECT_EQ(test::error_of([] { check_pending_error(); }), 6u);
+}
+
+TEST_F(Lines, DrawingInTextModeIsError5) {
+  set_screen_mode(0);
+  EXPECT_EQ(test::error_of([] { draw_line(LinePoint{0, 0}, LinePoint{1, 1}, 1); }), 5u);
+  EXPECT_EQ(test::error_of([] { set_viewport(std::nullopt); }), 5u);
+}
+
+}  // namespace
+}  // namespace vornake
