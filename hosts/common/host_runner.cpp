@@ -135,6 +135,8 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
     host = make_terminal_host(options);
     if (!host) std::cerr << program.name << ": no terminal display built in; running headless\n";
   }
+  if (!host && display == "none" && options.display == "auto")
+    std::cerr << program.name << ": no window system or terminal here; running headless\n";
   if (!host) host = make_headless_host(options);
   try {
     host->open();
