@@ -42,8 +42,13 @@ const BiosModeGeometry* bios_mode_geometry(std::uint8_t bios_mode) {
 }
 
 const BiosModeGeometry& current_geometry() {
-  const BiosModeGeometry* g = bios_mode_geometry(video().bios_mode);
-  return g ? *g : geometries[3];
+  // The mode changes rarely and pixels are written millions of times: remember the last lookup.
+  static const BiosModeGeometry* cached = &geometries[3];
+  if (cached->mode != video().bios_mode) {
+    const BiosModeGeometry* g = bios_mode_geometry(video().bios_mode);
+    cached = g ? g : &geometries[3];
+  }
+  return *cached;
 }
 
 std::array<std::uint8_t, 17> bios_default_palette(std::uint8_t bios_mode) {
