@@ -1,5 +1,6 @@
 #include "setup/setup.h"
 
+#include "services/display/display.h"
 #include "services/frame/frame.h"
 
 namespace vornake::setup {
@@ -14,10 +15,17 @@ const ProgramRequirements requirements{
     .note_queue_size = 32,
 };
 
+// Location numbers of the call sites: 10-20 here, 100-399 title and menu, 400-899 the drive
+// dialogue, 900-999 the hand-off.
 void setup_main() {
+  SetupVariables v;
   statement(10);
   start_program();
-  end_program();
+  statement(20);
+  clear_screen();
+  title_and_menu(v);
+  drive_dialogue(v);
+  installation_handoff(v);
 }
 
 }  // namespace vornake::setup
