@@ -105,7 +105,6 @@ ProgramOutcome run_program(const ProgramRequirements& needs, const MainRoutine& 
     }
     init_display();
     if (needs.uses_files) reset_files();
-    discard_string_storage();  // the string storage starts without blocks in the new free memory
     main();
     end_program();
   } catch (const ProgramExit& exit) {

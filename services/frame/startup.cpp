@@ -3,7 +3,10 @@
 // checks DOS version, memory, coprocessor, processor.
 #include "services/frame/startup.h"
 
+#include <algorithm>
+
 #include "services/frame/memory.h"
+#include "services/keyboard_strings/byte_string.h"
 #include "services/platform/dos.h"
 #include "services/platform/system_probes.h"
 #include "services/platform/video_bios.h"
@@ -15,6 +18,20 @@ EnvironmentSwitches environment_switches;
 namespace {
 
 std::uint16_t program_prefix = 0;
+
+// The services' free memory starts anew; the string storage holds no block of it yet.
+void set_up_service_memory(std::uint32_t bottom, std::uint32_t top) {
+  init_service_memory(bottom, top);
+  discard_string_storage();
+}
+
+// The size DOS gives the program's block: the largest it can have (DOS function 4Ah with
+// FFFFh paragraphs fails and reports it).
+std::uint32_t largest_block_bytes() {
+  const pc::DosResizeResult r = pc::dos_resize_block(program_prefix, 0xFFFF);
+  if (r.ok) return 0xFFFFu * 16u;
+  return r.error == 8 ? static_cast<std::uint32_t>(r.largest) * 16u : 0u;
+}
 
 // The start-up stack pointer's value in the probe; any even value shows the difference.
 constexpr std::uint16_t probe_sp = 0xFFFE;
@@ -137,6 +154,8 @@ SwitchValue environment_switch(const std::vector<std::string>& environment, std:
 
 void survey_machine() {
   program_prefix = pc::dos_program_prefix();
+  // Until the memory check knows the program's size, the whole block as loaded counts as free.
+  set_up_service_memory(0, largest_block_bytes());
   const std::vector<std::string>& env = pc::dos_environment();
   EnvironmentSwitches sw;
   sw.coprocessor = environment_switch(env, "87");
@@ -158,18 +177,15 @@ void survey_machine() {
 const char* check_requirements(const ProgramRequirements& needs) {
   if (machine_profile.dos_major < 2) return "Requires DOS 2/3.XX";
 
-  // Function 4Ah with FFFFh paragraphs fails and reports the largest size; then ask for that.
-  std::uint16_t paragraphs = 0xFFFF;
-  pc::DosResizeResult grown = pc::dos_resize_block(program_prefix, paragraphs);
-  if (!grown.ok && grown.error == 8) {
-    paragraphs = grown.largest;
-    grown = pc::dos_resize_block(program_prefix, paragraphs);
-  }
-  const std::uint32_t block_bytes = grown.ok ? static_cast<std::uint32_t>(paragraphs) * 16u : 0u;
+  // Grow the block: function 4Ah with FFFFh paragraphs learns the largest size, then ask for it.
+  const std::uint32_t largest = largest_block_bytes();
+  const pc::DosResizeResult grown =
+      pc::dos_resize_block(program_prefix, static_cast<std::uint16_t>(std::min<std::uint32_t>(largest / 16u, 0xFFFF)));
+  const std::uint32_t block_bytes = grown.ok ? largest : 0u;
   if (block_bytes < needs.memory_needed) return "Program too big";
   const std::uint32_t image_end =
       needs.memory_needed > first_string_block_bytes ? needs.memory_needed - first_string_block_bytes : 0;
-  init_service_memory(image_end, block_bytes);
+  set_up_service_memory(image_end, block_bytes);
 
   if (needs.needs_coprocessor && !machine_profile.coprocessor) return "No 8087";
   if (needs.needs_286 && !machine_profile.cpu_286_or_later) return "No 80286/80386";
