@@ -13,6 +13,8 @@
 
 namespace vornake {
 
+static_assert(first_string_block_bytes == string_block_bytes);
+
 EnvironmentSwitches environment_switches;
 
 namespace {
