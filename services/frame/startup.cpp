@@ -1,6 +1,6 @@
-// Program entry's survey of the machine and its requirement checks, in the order DOS runs
-// them: prefix, switches, DOS version, processor, coprocessor, display adapter; then the
-// checks DOS version, memory, coprocessor, processor.
+// The program entry's survey of the machine and its requirement checks, in the entry's order:
+// prefix, switches, DOS version, processor, coprocessor, display adapter; then the checks
+// DOS version, memory, coprocessor, processor.
 #include "services/frame/startup.h"
 
 #include <algorithm>
