@@ -23,7 +23,11 @@ void power_on(const MachineConfig& config, HostPort* host) {
   }();
   if (config.default_comspec && !has_comspec) machine.dos.environment.push_back("COMSPEC=C:\\COMMAND.COM");
   machine.video = VideoHardware{};
-  const std::uint8_t start = bios_mode_geometry(config.start_mode) ? config.start_mode : 3;
+  std::uint8_t start = bios_mode_geometry(config.start_mode) ? config.start_mode : 3;
+  // A monochrome card is always in mode 7 and a colour-only card never is.
+  const bool mono_card = config.adapter == Adapter::mda || config.adapter == Adapter::hercules;
+  if (mono_card) start = 7;
+  if ((config.adapter == Adapter::cga || config.adapter == Adapter::ega) && start == 7) start = 3;
   video_set_mode(start);
   machine.host = host;
 }
