@@ -1,16 +1,30 @@
-// Sequential input of numbers from text files, by file number.
+// Sequential input of numbers from text files, by file number: a file is opened for input
+// under a 16-bit file number, read one number at a time through its block buffer, and closed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "services/keyboard_strings/byte_string.h"
 
 namespace vornake {
 
+// Opens an existing file for reading under `file_number`, with a buffer of `block_size`
+// bytes, and reads the first block. Errors: 64 (empty name, "*" or "?"), 5 (block size
+// below 1), 55 (number already open), 7 (no memory), else the DOS failure's number.
 void open_input(const ByteString& name, std::int16_t file_number, std::int16_t block_size);
+// The next number of the file in extended precision. Errors: 52 (not open), 62 (no bytes
+// left, or the end-of-file mark 26 next), or a DOS failure's number while refilling.
 long double input_number(std::int16_t file_number);
+// Closes the file number; a number that is not open is left alone.
 void close_file(std::int16_t file_number);
-// The end of the program closes every file still open.
+// The end of the program closes every file still open (DOS failures are not reported then).
 void close_all_files();
+// A fresh run: no file open.
 void reset_files();
+
+// The bytes that file records with their buffers may take together: the services' free
+// memory, beyond which open_input raises error 7. Unlimited until narrowed.
+void limit_file_memory(std::size_t bytes);
+inline constexpr std::size_t unlimited_file_memory = static_cast<std::size_t>(-1);
 
 }  // namespace vornake

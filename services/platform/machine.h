@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vornake::pc {
 
 class HostPort;
+struct DosFileSystem;  // open handles and served files (dos_files.cpp)
 
 // Input clock of the 8253/8254 timer in hertz; machine time is counted in these units.
 inline constexpr std::uint32_t timer_input_hz = 1193182;
@@ -90,6 +92,7 @@ struct DosState {
   int major_version = 5;
   std::vector<std::string> environment;
   std::string console_output;  // everything written through DOS print string
+  std::shared_ptr<DosFileSystem> files;  // made at the first file call after power-on
 };
 
 struct Machine {

@@ -1,0 +1,52 @@
+// The file table shared by the file operations: one OpenFile record per open file number.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "services/platform/dos_files.h"
+
+namespace vornake::files {
+
+enum class FileMode : std::uint8_t { input };
+enum class FileKind : std::uint8_t { disk_file, character_device };
+
+struct OpenFile {
+  std::int16_t number = 0;
+  std::uint16_t handle = 0;
+  FileMode mode = FileMode::input;
+  FileKind kind = FileKind::disk_file;
+  std::uint16_t block_size = 0;
+  std::unique_ptr<std::uint8_t[]> buffer;  // block_size bytes
+  std::uint16_t count = 0;                 // valid bytes in the buffer, 0 after the end
+  std::uint16_t position = 0;              // next unread byte, 0 ... count
+  std::uint32_t block_offset = 0;          // file offset of buffer[0]
+};
+
+struct FileTable {
+  std::vector<std::unique_ptr<OpenFile>> open;
+  std::size_t memory_in_use = 0;
+  std::size_t memory_limit = static_cast<std::size_t>(-1);
+};
+extern FileTable file_table;
+
+OpenFile* find_open_file(std::int16_t number);
+
+// One DOS request of the file operations: the critical-error record is cleared before it, and
+// afterwards a recorded hardware error, else a reported failure, gives the run-time error
+// number (0 when the request worked).
+unsigned failed_request_error(const pc::DosCall& result);
+
+template <class Request>
+pc::DosCall dos_request(unsigned& error, Request&& request) {
+  pc::dos_clear_critical_error();
+  const pc::DosCall result = request();
+  error = failed_request_error(result);
+  return result;
+}
+
+// Reads the next block into the buffer (one byte for a character device); raises a DOS
+// failure's number. count is 0 afterwards when the file has no more bytes.
+void refill(OpenFile& file);
+
+}  // namespace vornake::files

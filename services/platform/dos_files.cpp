@@ -1,0 +1,261 @@
+#include "services/platform/dos_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "services/platform/dos_paths.h"
+#include "services/platform/machine.h"
+
+namespace vornake::pc {
+
+// DOS error codes the handle functions return.
+namespace dos_code {
+inline constexpr std::uint16_t file_not_found = 2;
+inline constexpr std::uint16_t too_many_open_files = 4;
+inline constexpr std::uint16_t access_denied = 5;
+inline constexpr std::uint16_t invalid_handle = 6;
+inline constexpr std::uint16_t invalid_access = 12;
+inline constexpr std::uint16_t general_failure = 31;
+// After a hardware error, 59h reports 19 plus the critical-error code.
+inline constexpr std::uint16_t first_critical = 19;
+}  // namespace dos_code
+
+struct DosFileSystem {
+  struct Handle {
+    bool open = false;
+    bool null_device = false;
+    std::shared_ptr<std::FILE> host;             // a host file, or
+    std::shared_ptr<const std::string> memory;   // a file served from memory
+    std::uint32_t pointer = 0;                    // the DOS file pointer
+    long long host_position = -1;                 // where the host stream stands (-1: unknown)
+  };
+  struct MemoryFile {
+    std::string upper_name;
+    std::shared_ptr<const std::string> bytes;
+  };
+  struct PlannedFault {
+    DosFault fault;
+    int calls_left;
+  };
+  std::array<Handle, dos_handles_per_process> handles{};
+  std::vector<MemoryFile> memory_files;
+  std::vector<PlannedFault> faults;
+  std::uint16_t extended_error = 0;
+  std::uint8_t critical_record = 0;
+};
+
+namespace {
+
+DosFileSystem& fs() {
+  if (!machine.dos.files) machine.dos.files = std::make_shared<DosFileSystem>();
+  return *machine.dos.files;
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+DosCall fail(std::uint16_t code) {
+  fs().extended_error = code;
+  return DosCall{true, code, 0};
+}
+
+// The services' interrupt 24h handler: records the code and answers "ignore".
+void critical_error(CriticalError code) {
+  DosFileSystem& f = fs();
+  f.critical_record = static_cast<std::uint8_t>(static_cast<std::uint8_t>(code) + 1);
+  f.extended_error = static_cast<std::uint16_t>(dos_code::first_critical + static_cast<std::uint16_t>(code));
+}
+
+// The planned fault due at this call of `function`, if any.
+std::optional<DosFault> due_fault(std::uint8_t function) {
+  auto& faults = fs().faults;
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    if (it->fault.function != function) continue;
+    if (it->calls_left-- > 0) continue;
+    const DosFault due = it->fault;
+    faults.erase(it);
+    return due;
+  }
+  return std::nullopt;
+}
+
+// Applies a due fault: the hardware error first, then the failing return. Returns the call's
+// failing result, or nothing when the call should go on (a hardware error that was ignored).
+std::optional<DosCall> apply_fault(const DosFault& fault) {
+  if (fault.critical) critical_error(fault.critical_code);
+  if (fault.error != 0) {
+    DosCall r = fail(fault.error);
+    if (fault.extended_error != 0) fs().extended_error = fault.extended_error;
+    return r;
+  }
+  return std::nullopt;
+}
+
+DosFileSystem::Handle* find_handle(std::uint16_t handle) {
+  if (handle < dos_standard_handles || handle >= dos_handles_per_process) return nullptr;
+  DosFileSystem::Handle& h = fs().handles[handle];
+  return h.open ? &h : nullptr;
+}
+
+bool is_null_device(const std::string& upper_name) {
+  return upper_name == "NUL" || upper_name.rfind("NUL.", 0) == 0;
+}
+
+std::uint16_t host_open_error(int error_number) {
+  switch (error_number) {
+    case ENOENT: return dos_code::file_not_found;
+    case EMFILE:
+    case ENFILE: return dos_code::too_many_open_files;
+    default: return dos_code::access_denied;
+  }
+}
+
+}  // namespace
+
+DosCall dos_open(std::string_view name, std::uint8_t access) {
+  name = name.substr(0, std::min(name.find('\0'), name.size()));
+  DosFileSystem& f = fs();
+  std::optional<DosFault> fault = due_fault(0x3D);
+  if (fault) {
+    if (auto r = apply_fault(*fault)) return *r;
+    return fail(dos_code::general_failure);  // an ignored hardware error leaves nothing open
+  }
+  if (access != 0) return fail(dos_code::invalid_access);
+
+  int slot = -1;
+  for (int h = dos_standard_handles; h < dos_handles_per_process; ++h)
+    if (!f.handles[static_cast<std::size_t>(h)].open) {
+      slot = h;
+      break;
+    }
+  if (slot < 0) return fail(dos_code::too_many_open_files);
+
+  DosFileSystem::Handle opened;
+  opened.open = true;
+  const std::string upper = upper_ascii(name);
+  const auto memory = std::find_if(f.memory_files.begin(), f.memory_files.end(),
+                                   [&](const DosFileSystem::MemoryFile& m) { return m.upper_name == upper; });
+  if (is_null_device(upper)) {
+    opened.null_device = true;
+  } else if (memory != f.memory_files.end()) {
+    opened.memory = memory->bytes;
+  } else {
+    const ResolvedPath found = dos_resolve_existing(name);
+    if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
+    std::error_code ec;
+    // DOS refuses to open a directory as a file with "access denied".
+    if (std::filesystem::is_directory(found.host_path, ec)) return fail(dos_code::access_denied);
+    errno = 0;
+    std::FILE* file = std::fopen(found.host_path.string().c_str(), "rb");
+    if (!file) return fail(host_open_error(errno));
+    opened.host = std::shared_ptr<std::FILE>(file, [](std::FILE* p) { std::fclose(p); });
+    opened.host_position = 0;
+  }
+  f.handles[static_cast<std::size_t>(slot)] = std::move(opened);
+  return DosCall{false, static_cast<std::uint16_t>(slot), 0};
+}
+
+DosCall dos_read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
+  if (std::optional<DosFault> fault = due_fault(0x3F)) {
+    if (auto r = apply_fault(*fault)) return *r;
+    return DosCall{false, 0, 0};  // the ignored read transferred nothing
+  }
+  DosFileSystem::Handle* h = find_handle(handle);
+  if (!h) return fail(dos_code::invalid_handle);
+  const std::size_t wanted = std::min<std::size_t>(buffer.size(), 0xFFFF);
+  std::size_t got = 0;
+  if (h->null_device) {
+    got = 0;
+  } else if (h->memory) {
+    const std::string& bytes = *h->memory;
+    if (h->pointer < bytes.size()) {
+      got = std::min(wanted, bytes.size() - h->pointer);
+      std::memcpy(buffer.data(), bytes.data() + h->pointer, got);
+    }
+  } else {
+    std::FILE* file = h->host.get();
+    if (h->host_position != static_cast<long long>(h->pointer)) {
+      if (std::fseek(file, static_cast<long>(h->pointer), SEEK_SET) != 0) {
+        h->host_position = -1;
+        critical_error(CriticalError::seek_error);
+        return DosCall{false, 0, 0};
+      }
+      h->host_position = h->pointer;
+    }
+    got = std::fread(buffer.data(), 1, wanted, file);
+    h->host_position += static_cast<long long>(got);
+    if (got < wanted && std::ferror(file)) {
+      std::clearerr(file);
+      h->host_position = -1;
+      critical_error(CriticalError::read_fault);
+    }
+  }
+  if (!h->null_device) h->pointer += static_cast<std::uint32_t>(got);
+  return DosCall{false, static_cast<std::uint16_t>(got), 0};
+}
+
+DosCall dos_seek_from_start(std::uint16_t handle, std::uint32_t offset) {
+  const auto result = DosCall{false, static_cast<std::uint16_t>(offset & 0xFFFF), static_cast<std::uint16_t>(offset >> 16)};
+  if (std::optional<DosFault> fault = due_fault(0x42)) {
+    if (auto r = apply_fault(*fault)) return *r;
+    return result;  // ignored: the pointer did not move
+  }
+  DosFileSystem::Handle* h = find_handle(handle);
+  if (!h) return fail(dos_code::invalid_handle);
+  h->pointer = offset;
+  return result;
+}
+
+DosCall dos_close(std::uint16_t handle) {
+  DosFileSystem::Handle* h = find_handle(handle);
+  std::optional<DosFault> fault = due_fault(0x3E);
+  if (!h) return fail(dos_code::invalid_handle);
+  *h = DosFileSystem::Handle{};  // a read-only handle has nothing to write back: it is free now
+  if (fault)
+    if (auto r = apply_fault(*fault)) return *r;
+  return DosCall{false, 0, 0};
+}
+
+DosCall dos_device_info(std::uint16_t handle) {
+  DosFileSystem::Handle* h = find_handle(handle);
+  if (!h) return fail(dos_code::invalid_handle);
+  // A file: bits 0-5 the drive (2 = C:), bit 6 not written since opened. NUL: a device.
+  const std::uint16_t info = h->null_device ? static_cast<std::uint16_t>(dos_info_device | dos_info_null)
+                                            : static_cast<std::uint16_t>(dos_info_unwritten | 2);
+  return DosCall{false, info, info};
+}
+
+std::uint16_t dos_extended_error() { return fs().extended_error; }
+
+void dos_clear_critical_error() { fs().critical_record = 0; }
+
+std::uint8_t dos_take_critical_error() { return std::exchange(fs().critical_record, std::uint8_t{0}); }
+
+void dos_put_memory_file(std::string_view name, std::string bytes) {
+  DosFileSystem& f = fs();
+  const std::string upper = upper_ascii(name);
+  std::erase_if(f.memory_files, [&](const DosFileSystem::MemoryFile& m) { return m.upper_name == upper; });
+  f.memory_files.push_back({upper, std::make_shared<const std::string>(std::move(bytes))});
+}
+
+void dos_plan_fault(const DosFault& fault) { fs().faults.push_back({fault, fault.calls_before}); }
+
+int dos_open_handle_count() {
+  const auto& handles = fs().handles;
+  return static_cast<int>(std::count_if(handles.begin(), handles.end(), [](const auto& h) { return h.open; }));
+}
+
+}  // namespace vornake::pc
