@@ -1,6 +1,5 @@
 #include "services/files/number_store.h"
 
-#include <cmath>
 #include <limits>
 
 #include "services/frame/frame.h"
@@ -8,12 +7,17 @@
 namespace vornake {
 
 std::int32_t store_rounded_int32(long double value) {
-  // Nearest integer, ties to even, whatever the host's rounding mode: value - floor(value) is
-  // exact in extended precision.
-  long double rounded = std::floor(value);
-  const long double fraction = value - rounded;
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(rounded, 2.0L) != 0)) rounded += 1;
-  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
+  // Nearest integer, ties to even, whatever the host's rounding mode. Beyond 2^32 (or not a
+  // number) nothing can round into the range; inside, value - floor(value) is exact.
+  if (!(value > -4294967296.0L && value < 4294967296.0L)) {
+    set_pending_numeric_error(6);
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  auto rounded = static_cast<std::int64_t>(value);  // towards zero
+  if (static_cast<long double>(rounded) > value) --rounded;
+  const long double fraction = value - static_cast<long double>(rounded);
+  if (fraction > 0.5L || (fraction == 0.5L && (rounded & 1) != 0)) ++rounded;
+  if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max()) {
     set_pending_numeric_error(6);
     return std::numeric_limits<std::int32_t>::min();
   }

@@ -105,8 +105,8 @@ FieldNumber decimal_value(std::string_view text) {
     out.value = 0;
   } else {
     const int k = magnitude - std::min(significant, max_mantissa_digits);
-    const long double power = built_power_of_ten(static_cast<unsigned>(k < 0 ? -k : k));
     const auto mantissa = static_cast<long double>(m);
+    const long double power = k == 0 ? 1.0L : built_power_of_ten(static_cast<unsigned>(k < 0 ? -k : k));
     if (std::isinf(power)) {
       out.overflow = true;
       out.value = 0;

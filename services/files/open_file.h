@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "services/files/files.h"
 #include "services/platform/dos_files.h"
 
 namespace vornake::files {
@@ -26,7 +27,7 @@ struct OpenFile {
 struct FileTable {
   std::vector<std::unique_ptr<OpenFile>> open;
   std::size_t memory_in_use = 0;
-  std::size_t memory_limit = static_cast<std::size_t>(-1);
+  std::size_t memory_limit = unlimited_file_memory;
 };
 extern FileTable file_table;
 
