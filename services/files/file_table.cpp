@@ -9,6 +9,7 @@
 #include "services/files/open_file.h"
 #include "services/frame/frame.h"
 #include "services/frame/machine_profile.h"
+#include "services/frame/memory.h"
 
 namespace vornake {
 namespace files {
@@ -48,10 +49,23 @@ void refill(OpenFile& file) {
 
 namespace {
 
-std::size_t record_bytes(const OpenFile& file) { return sizeof(OpenFile) + file.block_size; }
+// Memory for a record of `bytes`: the smallest freed record that is large enough, else new
+// memory. 0 when there is none.
+std::uint32_t take_record_memory(std::uint32_t bytes) {
+  auto& freed = file_table.free_records;
+  auto best = freed.end();
+  for (auto it = freed.begin(); it != freed.end(); ++it)
+    if (*it >= bytes && (best == freed.end() || *it < *best)) best = it;
+  if (best != freed.end()) {
+    const std::uint32_t size = *best;
+    freed.erase(best);
+    return size;
+  }
+  return take_service_memory(bytes) ? bytes : 0;
+}
 
 void free_record(std::unique_ptr<OpenFile> file) {
-  if (file) file_table.memory_in_use -= record_bytes(*file);
+  if (file && file->memory) file_table.free_records.push_back(file->memory);
 }
 
 // Takes the record out of the table, closes its handle and frees it; the DOS failure's
@@ -87,14 +101,13 @@ void open_input(const ByteString& name, std::int16_t file_number, std::int16_t b
   if (files::find_open_file(file_number)) raise_error(55);
 
   const auto size = static_cast<std::uint16_t>(block_size);
-  const std::size_t bytes = sizeof(OpenFile) + size;
-  if (file_table.memory_limit - file_table.memory_in_use < bytes) raise_error(7);
   std::unique_ptr<OpenFile> file(new (std::nothrow) OpenFile);
   if (!file) raise_error(7);
   file->buffer.reset(new (std::nothrow) std::uint8_t[size]);
   if (!file->buffer) raise_error(7);
+  file->memory = files::take_record_memory(files::record_header_bytes + size);
+  if (file->memory == 0) raise_error(7);
   file->block_size = size;
-  file_table.memory_in_use += bytes;
 
   // From here a failure frees the record again, and gives back a handle already opened.
   unsigned error = 0;
@@ -137,8 +150,9 @@ void close_all_files() {
   while (!file_table.open.empty()) files::close_record(file_table.open.begin());
 }
 
-void reset_files() { close_all_files(); }
-
-void limit_file_memory(std::size_t bytes) { file_table.memory_limit = bytes; }
+void reset_files() {
+  close_all_files();
+  file_table.free_records.clear();  // the services' memory starts anew with the program
+}
 
 }  // namespace vornake

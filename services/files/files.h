@@ -1,7 +1,6 @@
 // Sequential input of numbers from text files, by file number: a file is opened for input
 // under a 16-bit file number, read one number at a time through its block buffer, and closed.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 #include "services/keyboard_strings/byte_string.h"
@@ -21,10 +20,5 @@ void close_file(std::int16_t file_number);
 void close_all_files();
 // A fresh run: no file open.
 void reset_files();
-
-// The bytes that file records with their buffers may take together: the services' free
-// memory, beyond which open_input raises error 7. Unlimited until narrowed.
-void limit_file_memory(std::size_t bytes);
-inline constexpr std::size_t unlimited_file_memory = static_cast<std::size_t>(-1);
 
 }  // namespace vornake

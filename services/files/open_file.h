@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "services/files/files.h"
 #include "services/platform/dos_files.h"
 
 namespace vornake::files {
@@ -22,12 +21,17 @@ struct OpenFile {
   std::uint16_t count = 0;                 // valid bytes in the buffer, 0 after the end
   std::uint16_t position = 0;              // next unread byte, 0 ... count
   std::uint32_t block_offset = 0;          // file offset of buffer[0]
+  std::uint32_t memory = 0;                // bytes of the services' memory it occupies
 };
+
+// The record as it lies in the services' memory: its fields, then the block buffer.
+inline constexpr std::uint32_t record_header_bytes = 16;
 
 struct FileTable {
   std::vector<std::unique_ptr<OpenFile>> open;
-  std::size_t memory_in_use = 0;
-  std::size_t memory_limit = unlimited_file_memory;
+  // Memory of freed records, in the sizes they had: the services' memory is handed out from
+  // the bottom up and never shrinks, so a later record reuses what a closed one left.
+  std::vector<std::uint32_t> free_records;
 };
 extern FileTable file_table;
 

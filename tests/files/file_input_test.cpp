@@ -11,6 +11,7 @@
 #include "services/files/number_store.h"
 #include "services/files/number_syntax.h"
 #include "services/frame/frame.h"
+#include "services/frame/memory.h"
 #include "services/platform/dos_files.h"
 #include "tests/support/fixture.h"
 
@@ -37,7 +38,6 @@ class FileInput : public ::testing::Test {
     config_.current_directory = dir_.string();
   }
   void TearDown() override {
-    limit_file_memory(unlimited_file_memory);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -400,24 +400,42 @@ TEST_F(FileInput, FifteenFilesCanBeOpenAndTheSixteenthFindsNoHandle) {
 
 TEST_F(FileInput, NoMemoryForTheRecordRaisesSeven) {
   write("Titel.dat", "1\r\n");
-  limit_file_memory(100);
-  EXPECT_EQ(run_error([] { open_input(name("Titel.dat"), 1, 128); }), 7u);
+  // The record takes 16 bytes of fields and its block from the services' free memory.
+  const auto with_free_memory = [&](std::uint32_t bytes, const std::function<void(const ByteString&)>& body) {
+    return run_error([&] {
+      const ByteString titel = name("Titel.dat");  // the name's string storage comes first
+      ASSERT_TRUE(take_service_memory(service_memory_free() - bytes));
+      body(titel);
+    });
+  };
+  EXPECT_EQ(with_free_memory(16 + 127, [](const ByteString& n) { open_input(n, 1, 128); }), 7u);
+  EXPECT_EQ(with_free_memory(16 + 128, [](const ByteString& n) { open_input(n, 1, 128); }), 0u);
   // Memory comes before the system is asked: a missing file still gives 7.
-  EXPECT_EQ(run_error([] { open_input(name("missing.dat"), 1, 128); }), 7u);
-  limit_file_memory(20000);
-  EXPECT_EQ(run_error([] {
-              open_input(name("Titel.dat"), 1, 16000);
-              open_input(name("Titel.dat"), 2, 16000);
-            }),
+  EXPECT_EQ(with_free_memory(100, [](const ByteString&) { open_input(name("missing.dat"), 1, 128); }), 7u);
+  EXPECT_EQ(with_free_memory(20000,
+                             [](const ByteString& n) {
+                               open_input(n, 1, 16000);
+                               open_input(n, 2, 16000);
+                             }),
             7u);
-  // Closed files give their memory back.
-  EXPECT_EQ(run_error([] {
-              for (int i = 0; i < 5; ++i) {
-                open_input(name("Titel.dat"), 1, 16000);
-                close_file(1);
-              }
-            }),
+  // A closed record's memory serves the next records; a smaller one takes it whole.
+  EXPECT_EQ(with_free_memory(16016,
+                             [](const ByteString& n) {
+                               for (int i = 0; i < 5; ++i) {
+                                 open_input(n, 1, 16000);
+                                 close_file(1);
+                               }
+                               open_input(n, 1, 100);
+                             }),
             0u);
+  EXPECT_EQ(with_free_memory(16016,
+                             [](const ByteString& n) {
+                               open_input(n, 1, 16000);
+                               close_file(1);
+                               open_input(n, 1, 100);
+                               open_input(n, 2, 100);
+                             }),
+            7u);
 }
 
 TEST_F(FileInput, TheNullDeviceIsReadAsAnEmptyFile) {
