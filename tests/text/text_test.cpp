@@ -30,12 +30,12 @@ class Text : public ::testing::Test {
 TEST_F(Text, LocateChecksBothArgumentsBeforeMoving) {
   locate(25, 1);
   expect_cursor(25, 1);
-  for (auto [row, column] : {std::pair{26, 1}, {0, 1}, {1, 0}, {1, 81}, {-3, 5}}) {
+  for (const auto& bad : {std::pair{26, 1}, {0, 1}, {1, 0}, {1, 81}, {-3, 5}}) {
     test::boot();
     locate(7, 8);
-    EXPECT_EQ(test::error_of([&] { locate(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)); }), 5u);
+    EXPECT_EQ(test::error_of([&] { locate(static_cast<std::int16_t>(bad.first), static_cast<std::int16_t>(bad.second)); }), 5u);
     // The error stop writes its message one line below the cursor, which had not moved.
-    EXPECT_EQ(test::text_row(8).substr(0, 8), "Error 5 ") << row << "," << column;
+    EXPECT_EQ(test::text_row(8).substr(0, 8), "Error 5 ") << bad.first << "," << bad.second;
   }
   clear_screen();
   locate(1, omitted);
