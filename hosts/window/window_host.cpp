@@ -1,0 +1,383 @@
+// The window host: the visible page in a window, the keyboard from the window's key events,
+// and machine time that follows the real clock from the moment the window opened.
+//
+// Every host turn (a keyboard poll that found nothing, a wait, a pacing point) first brings
+// machine time up to the real time elapsed, so the clock interrupts and the tones run at their
+// real rate whatever the drawing pace. A stop from outside (the window closed, the host stop
+// key, SIGTERM or SIGINT) is thrown as pc::HostStop from the next turn, once.
+#include <SDL.h>
+#include <errno.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "hosts/common/audio_output.h"
+#include "hosts/common/host.h"
+#include "hosts/common/key_script.h"
+#include "hosts/window/pacing.h"
+#include "hosts/window/window_keys.h"
+#include "services/platform/clock.h"
+#include "services/platform/keyboard_bios.h"
+#include "services/platform/screen_render.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+
+// The half period of blinking characters and of the text cursor: 16 frames of a 60 Hz display.
+constexpr auto blink_half_period = std::chrono::milliseconds(267);
+// Pacing points come thousands of times a second; the window's events are looked at this often.
+constexpr auto pump_interval = std::chrono::milliseconds(2);
+
+volatile std::sig_atomic_t pending_signal = 0;
+void note_signal(int number) { pending_signal = number; }
+
+class WindowHost final : public Host {
+ public:
+  explicit WindowHost(const HostOptions& options)
+      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed) {}
+  ~WindowHost() override { release(); }
+
+  void open() override {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are handled below
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    video_up_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere; only take one when asked.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(wanted && driver == wanted)) {
+      release();
+      throw std::runtime_error("no display to open a window on");
+    }
+    const auto [w, h] = initial_size();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) fail("no window");
+    const Uint32 vsync = options_.speed > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) fail("no renderer for the window");
+    fullscreen_ = options_.fullscreen;
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+      refresh_ = duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
+    SDL_StartTextInput();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    pending_signal = 0;
+    sigaction(SIGINT, &action, &old_sigint_);
+    sigaction(SIGTERM, &action, &old_sigterm_);
+    signals_taken_ = true;
+
+    if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
+    origin_ = Clock::now();  // machine time 0: the model is powered on right after this
+    next_show_ = last_present_ = last_pump_ = origin_;
+  }
+
+  void keyboard_idle() override {
+    if (stop_thrown_) {
+      pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 1000);
+      return;
+    }
+    turn();
+    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) return;
+    pump(0);
+    stop_if_requested();
+    if (key_waiting()) return;
+    const auto now = Clock::now();
+    const bool news = needs_present();
+    if (news && now - last_present_ >= refresh_) {
+      present();
+      return;
+    }
+    if (news && options_.speed <= 0) return;  // no pacing: never wait for the display
+    // Sleep until the next refresh (or until the screen may be shown again) or an event,
+    // whichever comes first, so a polling loop does not keep a processor busy.
+    const auto until = news ? last_present_ + refresh_ : now + refresh_;
+    pump(wait_ms(until - now));
+    turn();
+    if (!key_waiting() && needs_present() && Clock::now() - last_present_ >= refresh_) present();
+  }
+
+  void wait_until(pc::MachineTime until) override {
+    if (stop_thrown_) {
+      pc::advance_clock_to(until);
+      return;
+    }
+    turn();
+    const auto deadline = real_time_of(until);
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+      if (needs_present() && now - last_present_ >= refresh_) present();
+      pump(wait_ms(std::min<Clock::duration>(deadline - Clock::now(), refresh_)));
+      turn();
+    }
+    pc::advance_clock_to(until);
+    if (audio_) audio_->update(pc::machine_now());
+  }
+
+  void pace(pc::PacePoint point) override {
+    if (stop_thrown_) return;
+    turn();
+    if (Clock::now() - last_pump_ >= pump_interval) {
+      pump(0);
+      stop_if_requested();
+    }
+    if (options_.speed <= 0) {
+      if (Clock::now() - last_present_ >= refresh_ && needs_present()) present();
+      return;
+    }
+    if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) show_for(refreshes);
+  }
+
+  void close(const ProgramOutcome&) override {
+    try {
+      if (audio_) audio_->finish(pc::machine_now());
+    } catch (const std::exception& e) {
+      std::cerr << "window: " << e.what() << "\n";
+    }
+    audio_.reset();
+    if (!options_.record_audio.empty()) {
+      try {
+        write_speaker_wav(options_.record_audio, pc::machine.timer.speaker_timeline, pc::machine_now(),
+                          options_.speaker_filter);
+      } catch (const std::exception& e) {
+        std::cerr << "window: " << e.what() << "\n";
+      }
+    }
+    release();
+  }
+
+ private:
+  [[noreturn]] void fail(const char* what) {
+    const std::string message = std::string(what) + ": " + SDL_GetError();
+    release();
+    throw std::runtime_error(message);
+  }
+
+  static std::string window_title() { return std::string("VORNAKE: ") + program_invocation_short_name; }
+
+  // 4:3 at one and a half times 640x480, or 640x350 at a whole scale with square pixels; never
+  // more than nine tenths of the desktop.
+  std::pair<int, int> initial_size() const {
+    SDL_Rect usable{0, 0, 1280, 1024};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int max_w = std::max(320, usable.w * 9 / 10), max_h = std::max(200, usable.h * 9 / 10);
+    if (options_.square_pixels) {
+      const int k = std::clamp(std::min(max_w / 640, max_h / 350), 1, 2);
+      return {640 * k, 350 * k};
+    }
+    const PictureRect r = place_picture(std::min(960, max_w), std::min(720, max_h), 640, 350, false);
+    return {r.w, r.h};
+  }
+
+  // The start of every turn: a stop from outside ends the program here, and machine time
+  // catches up with the real clock.
+  void turn() {
+    stop_if_requested();
+    pc::advance_clock_to(machine_time_at(Clock::now()));
+    if (audio_) audio_->update(pc::machine_now());
+  }
+
+  void stop_if_requested() {
+    if (pending_signal != 0 && stop_reason_.empty())
+      stop_reason_ = std::string("window: stopped by ") + (pending_signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    if (stop_thrown_ || stop_reason_.empty()) return;
+    stop_thrown_ = true;
+    throw pc::HostStop{exit_host_stopped, stop_reason_};
+  }
+
+  pc::MachineTime machine_time_at(Clock::time_point t) const {
+    const auto us = duration_cast<microseconds>(t - origin_).count();
+    return us <= 0 ? 0 : static_cast<pc::MachineTime>(us) * pc::timer_input_hz / 1000000;
+  }
+  Clock::time_point real_time_of(pc::MachineTime t) const {
+    return origin_ + microseconds(static_cast<std::int64_t>(t * 1000000 / pc::timer_input_hz));
+  }
+
+  static int wait_ms(Clock::duration d) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+    return static_cast<int>(std::clamp<decltype(ms)>(ms, 1, 1000));
+  }
+
+  static bool key_waiting() { return !pc::machine.keyboard.buffer.empty(); }
+
+  // Looks at the window's events, waiting up to `timeout_ms` for the first one.
+  void pump(int timeout_ms) {
+    last_pump_ = Clock::now();
+    SDL_Event event;
+    bool got = timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) != 0 : SDL_PollEvent(&event) != 0;
+    while (got) {
+      handle(event);
+      got = SDL_PollEvent(&event) != 0;
+    }
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        request_stop("window closed");
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) request_stop("window closed");
+        else dirty_ = true;  // resized, exposed, restored: draw again
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = event.key.keysym.sym;
+        const Uint16 mods = event.key.keysym.mod;
+        // A character typed with Ctrl or Alt must not also arrive as plain text.
+        suppress_text_ = (mods & (KMOD_CTRL | KMOD_LALT)) != 0;
+        switch (host_key_for_press(key, mods)) {
+          case HostKey::toggle_fullscreen:
+            if (!event.key.repeat) toggle_fullscreen();
+            return;
+          case HostKey::stop:
+            request_stop("window: stopped by the host stop key (Pause)");
+            return;
+          case HostKey::none: break;
+        }
+        if (auto bios = bios_key_for_press(key, mods)) pc::keyboard_push(bios->character, bios->scan);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (suppress_text_) {
+          suppress_text_ = false;
+          break;
+        }
+        for (const BiosKey& k : bios_keys_for_text(event.text.text)) pc::keyboard_push(k.character, k.scan);
+        break;
+      default: break;
+    }
+  }
+
+  void request_stop(const std::string& reason) {
+    if (stop_reason_.empty()) stop_reason_ = reason;
+  }
+
+  void toggle_fullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    dirty_ = true;
+  }
+
+  bool blink_phase() const {
+    if (pc::current_geometry().graphics) return true;
+    return (Clock::now() - origin_) / blink_half_period % 2 == 0;
+  }
+
+  bool needs_present() const {
+    return dirty_ || pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_;
+  }
+
+  // Holds what was shown last until its refreshes are over, then shows the screen for
+  // `refreshes` refreshes. With vsync the present itself also waits for the display.
+  void show_for(int refreshes) {
+    const auto now = Clock::now();
+    if (next_show_ + refresh_ < now) next_show_ = now;  // fell behind: start the count afresh
+    while (Clock::now() < next_show_) {
+      pump(wait_ms(next_show_ - Clock::now()));
+      turn();
+    }
+    if (needs_present()) present();
+    next_show_ += refreshes * refresh_;
+  }
+
+  void present() {
+    const bool blink = blink_phase();
+    pc::render_visible_screen(frame_, blink);
+    if (!texture_ || texture_w_ != frame_.width || texture_h_ != frame_.height) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                   frame_.height);
+      texture_w_ = frame_.width;
+      texture_h_ = frame_.height;
+    }
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_ && out_w > 0 && out_h > 0) {
+      SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
+      const PictureRect r = place_picture(out_w, out_h, frame_.width, frame_.height, options_.square_pixels);
+      const SDL_Rect dest{r.x, r.y, r.w, r.h};
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    }
+    SDL_RenderPresent(renderer_);
+    shown_changes_ = pc::machine.video.changes;
+    shown_blink_ = blink;
+    dirty_ = false;
+    last_present_ = Clock::now();
+  }
+
+  void release() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_up_) {
+      SDL_StopTextInput();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_Quit();
+      video_up_ = false;
+    }
+    if (signals_taken_) {
+      sigaction(SIGINT, &old_sigint_, nullptr);
+      sigaction(SIGTERM, &old_sigterm_, nullptr);
+      signals_taken_ = false;
+    }
+  }
+
+  HostOptions options_;
+  KeyScript script_;
+  Pacer pacer_;
+  std::unique_ptr<LiveAudio> audio_;
+
+  bool video_up_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  pc::RgbFrame frame_;
+  bool fullscreen_ = false;
+
+  Clock::time_point origin_{};
+  Clock::duration refresh_ = duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
+  Clock::time_point next_show_{}, last_present_{}, last_pump_{};
+  std::uint64_t shown_changes_ = ~std::uint64_t{0};
+  bool shown_blink_ = true;
+  bool dirty_ = true;
+
+  bool suppress_text_ = false;
+  std::string stop_reason_;
+  bool stop_thrown_ = false;
+  bool signals_taken_ = false;
+  struct sigaction old_sigint_ {};
+  struct sigaction old_sigterm_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_window_host(const HostOptions& options) { return std::make_unique<WindowHost>(options); }
+
+}  // namespace vornake::host

@@ -1,0 +1,36 @@
+// Key events of the window as the BIOS character and scan codes a PC program reads.
+//
+// A key that types a character arrives twice from the window system: as a key press and as
+// text. Typed characters are taken from the text (so the keyboard layout, dead keys and
+// German letters work) and the key press gives only what types no character: Enter, Esc,
+// Tab, Backspace, the extended keys (character code 0 and a scan code) and the Ctrl- and
+// Alt- combinations. The left Alt key counts as Alt; the right one is left to the layout
+// (AltGr on a German keyboard types @, \ and the braces).
+#pragma once
+#include <SDL_keyboard.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/bios_keys.h"
+
+namespace vornake::host {
+
+// The window's own keys, which the program never sees.
+enum class HostKey {
+  none,
+  toggle_fullscreen,  // Alt-Enter
+  stop,               // Pause (Ctrl-Pause is Ctrl-Break and goes to the program)
+};
+
+HostKey host_key_for_press(SDL_Keycode key, Uint16 modifiers);
+
+// What a key press gives the program, or nothing when the key types a character (that comes
+// with the text) or gives no keystroke at all (a modifier alone, a lock key).
+std::optional<BiosKey> bios_key_for_press(SDL_Keycode key, Uint16 modifiers);
+
+// Typed text (UTF-8): one keystroke per character that code page 437 has; others are dropped.
+std::vector<BiosKey> bios_keys_for_text(const std::string& utf8);
+
+}  // namespace vornake::host
