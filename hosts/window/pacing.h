@@ -2,10 +2,11 @@
 // than an EGA could; at the points where something complete is on the screen the window shows
 // it and holds it for some display refreshes, so the opening can be watched:
 //   - before a rectangle fill (the wipe between two animation frames): one refresh, so every
-//     frame of the widening and narrowing passes is seen;
+//     frame of the widening and narrowing passes is seen, whole;
 //   - after each palette load: one refresh, so every state of a flash is seen;
-//   - after lines: one refresh per `lines_per_refresh` lines, so a long run of lines without a
-//     wipe (the final fan's 1280 lines) builds up over about two thirds of a second.
+//   - a run of lines without a wipe that is longer than an animation frame (the final fan's
+//     1280 lines) builds up: one refresh per `lines_per_refresh` lines beyond the frame's
+//     length, about six tenths of a second for the fan.
 // The speed factor divides the holds: at 2 only every second wipe is held for a refresh.
 #pragma once
 #include <algorithm>
@@ -15,6 +16,8 @@
 namespace vornake::host {
 
 inline constexpr double lines_per_refresh = 32;
+// The longest animation frame: 64 pairs of lines between two wipes.
+inline constexpr int frame_lines = 128;
 
 class Pacer {
  public:
@@ -23,6 +26,8 @@ class Pacer {
   // How many refreshes to hold the screen for at this point: 0 means go on drawing.
   int refreshes_at(pc::PacePoint point) {
     if (!(speed_ > 0)) return 0;
+    if (point == pc::PacePoint::area_fill) lines_since_wipe_ = 0;
+    if (point == pc::PacePoint::line_drawn && ++lines_since_wipe_ <= frame_lines) return 0;
     credit_ += weight(point) / speed_;
     if (credit_ < 1) return 0;
     const int whole = static_cast<int>(credit_);
@@ -44,6 +49,7 @@ class Pacer {
 
   double speed_;
   double credit_ = 0;
+  int lines_since_wipe_ = 0;
 };
 
 struct PictureRect {
