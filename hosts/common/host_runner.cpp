@@ -89,6 +89,8 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   CLI::App app{std::string(program.summary) +
                "\n\nThe program itself reads no arguments; these options set up the machine it runs on."};
   app.set_version_flag("--version", std::string(program.name) + " 1.0.0");
+  app.footer("In the window, Alt-Enter switches full screen on and off and Pause ends the run; the program\n"
+             "gets every other key (Ctrl-Pause is Ctrl-Break).");
   app.add_option("--display", options.display, "Where to show the screen: window, terminal, none or auto")
       ->check(CLI::IsMember({"auto", "window", "terminal", "none"}));
   app.add_option("--keys", options.keys,

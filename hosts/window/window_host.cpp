@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -154,6 +153,7 @@ class WindowHost final : public Host {
     } catch (const std::exception& e) {
       std::cerr << "window: " << e.what() << "\n";
     }
+    release();  // the window goes first; the audio device is let go of after it
     audio_.reset();
     if (!options_.record_audio.empty()) {
       try {
@@ -163,7 +163,6 @@ class WindowHost final : public Host {
         std::cerr << "window: " << e.what() << "\n";
       }
     }
-    release();
   }
 
  private:
@@ -337,8 +336,7 @@ class WindowHost final : public Host {
     window_ = nullptr;
     if (video_up_) {
       SDL_StopTextInput();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      SDL_Quit();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);  // only what this host took: the audio output may use SDL too
       video_up_ = false;
     }
     if (signals_taken_) {
