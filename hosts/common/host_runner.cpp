@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "hosts/common/host.h"
+#include "hosts/common/key_script.h"
 
 extern char** environ;
 
@@ -118,6 +119,7 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
       if (used != speed_text.size() || !(options.speed > 0)) throw CLI::ValidationError("--speed", "a positive factor or max");
     }
     parse_machine_option(machine_text, options.machine);
+    parse_key_script(options.keys);  // a bad script is a usage error here, not a crash in a host
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : exit_usage;
   } catch (const std::exception& e) {
