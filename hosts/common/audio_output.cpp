@@ -1,7 +1,67 @@
-// First form: no sound is produced yet.
+// The speaker's whole run as a WAV file: 48 kHz, 16-bit, mono.
 #include "hosts/common/audio_output.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+
+#include "hosts/common/audio_render.h"
+
 namespace vornake::host {
-void write_speaker_wav(const std::string&, const std::vector<pc::SpeakerEvent>&, pc::MachineTime, bool) {}
-std::unique_ptr<LiveAudio> open_live_audio(bool) { return nullptr; }
+namespace {
+
+void put16(std::ofstream& out, std::uint16_t v) {
+  const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  out.write(b, 2);
+}
+void put32(std::ofstream& out, std::uint32_t v) {
+  put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+  put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEvent>& timeline, pc::MachineTime end,
+                       bool speaker_filter) {
+  // The samples whose time lies before `end`.
+  const std::uint64_t samples = (end * audio_sample_rate + pc::timer_input_hz - 1) / pc::timer_input_hz;
+  if (samples > (0xFFFFFFFFu - 36) / 2) throw std::runtime_error("the recording is too long for a WAV file");
+  const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
+
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write("RIFF", 4);
+  put32(out, 36 + data_bytes);
+  out.write("WAVEfmt ", 8);
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 1);  // mono
+  put32(out, audio_sample_rate);
+  put32(out, audio_sample_rate * 2);
+  put16(out, 2);
+  put16(out, 16);
+  out.write("data", 4);
+  put32(out, data_bytes);
+
+  SpeakerRenderer renderer(speaker_filter);
+  for (const pc::SpeakerEvent& e : timeline)
+    if (e.time < end) renderer.add(e);
+  std::vector<float> block(4096);
+  std::vector<char> bytes(block.size() * 2);
+  for (std::uint64_t done = 0; done < samples;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), samples - done));
+    renderer.render(block.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto v = static_cast<std::uint16_t>(to_pcm16(block[i]));
+      bytes[2 * i] = static_cast<char>(v & 0xFF);
+      bytes[2 * i + 1] = static_cast<char>(v >> 8);
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(2 * n));
+    done += n;
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace vornake::host
