@@ -95,9 +95,15 @@ SpeakerRenderer::SpeakerRenderer(bool speaker_filter, double start_time)
   speaker_ = {rbj(350, 0.707, 0, 1), rbj(2800, 1.4, 9, 2), rbj(6500, 0.8, 0, 0)};
 }
 
-void SpeakerRenderer::add(const pc::SpeakerEvent& event) { events_.push_back(event); }
+void SpeakerRenderer::add(const pc::SpeakerEvent& event) {
+  if (static_cast<double>(event.time) < horizon_) ++late_events_;
+  events_.push_back(event);
+}
 
-bool SpeakerRenderer::silent() const { return events_.empty() && !audible_ && fade_ == 0 && fades_.empty(); }
+bool SpeakerRenderer::silent() const {
+  // Silent once the high-pass has let go of the last tone's level too.
+  return events_.empty() && !audible_ && fade_ == 0 && fades_.empty() && std::abs(dc_y1_) < 1e-4;
+}
 
 void SpeakerRenderer::restart_wave(std::uint32_t divisor, double at) {
   // The new count starts a fresh half-cycle at the moment it is loaded and keeps the output

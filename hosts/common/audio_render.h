@@ -56,8 +56,10 @@ class SpeakerRenderer {
   // Continues at machine time `t` without rendering what lies before it; the sound there
   // fades in.
   void jump_to(double t);
-  // No event is waiting, and the output has faded to silence.
+  // No event is waiting, and the output has faded to silence and settled at rest.
   bool silent() const;
+  // Events that came after their moment had begun to be rendered (live playback fell behind).
+  std::uint64_t late_events() const { return late_events_; }
 
  private:
   static constexpr std::size_t ring_size = 128;  // more than two step widths
@@ -70,6 +72,7 @@ class SpeakerRenderer {
   float finish_sample(float wave);
 
   std::deque<pc::SpeakerEvent> events_;
+  std::uint64_t late_events_ = 0;
   std::deque<std::pair<double, bool>> fades_;  // time, sound on
 
   // The square wave.

@@ -1,0 +1,93 @@
+// Live playback on the audio device through SDL's audio subsystem, opened on its own so that
+// hosts without an SDL window can use it too. Built when SDL is there; otherwise
+// audio_no_device.cpp stands in.
+#if defined(VORNAKE_SDL_AUDIO)
+#include <SDL.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "hosts/common/audio_live.h"
+#include "hosts/common/audio_output.h"
+
+namespace vornake::host {
+namespace {
+
+constexpr int device_buffer_samples = 512;  // about 11 ms at 48 kHz
+
+class DeviceAudio final : public LiveAudio {
+ public:
+  explicit DeviceAudio(bool speaker_filter) : feed_(speaker_filter) { scratch_.resize(device_buffer_samples * 4); }
+  ~DeviceAudio() override { close(); }
+
+  bool open() {
+    SDL_AudioSpec want{}, have{};
+    want.freq = static_cast<int>(audio_sample_rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = device_buffer_samples;
+    want.callback = &DeviceAudio::callback;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if it must
+    if (device_ == 0) return false;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void update(pc::MachineTime now) override { feed_.update(pc::machine.timer.speaker_timeline, now); }
+
+  void finish(pc::MachineTime now) override {
+    if (device_ == 0) return;
+    feed_.finish(pc::machine.timer.speaker_timeline, now);
+    // The latency and the fade-out, plus a generous margin for a slow device.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!feed_.drained() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    close();
+  }
+
+ private:
+  static void callback(void* self, Uint8* stream, int length) {
+    auto& audio = *static_cast<DeviceAudio*>(self);
+    auto* out = reinterpret_cast<Sint16*>(stream);
+    auto samples = static_cast<std::size_t>(length) / sizeof(Sint16);
+    while (samples > 0) {
+      const std::size_t n = std::min(samples, audio.scratch_.size());
+      audio.feed_.fill(audio.scratch_.data(), n);
+      for (std::size_t i = 0; i < n; ++i) out[i] = to_pcm16(audio.scratch_[i]);
+      out += n;
+      samples -= n;
+    }
+  }
+
+  void close() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  LiveSpeakerFeed feed_;
+  std::vector<float> scratch_;  // audio thread only
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<LiveAudio> open_live_audio(bool speaker_filter) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::cerr << "audio: no audio device (" << SDL_GetError() << "); running without sound\n";
+    return nullptr;
+  }
+  auto audio = std::make_unique<DeviceAudio>(speaker_filter);
+  if (!audio->open()) {
+    std::cerr << "audio: cannot open the audio device (" << SDL_GetError() << "); running without sound\n";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return audio;
+}
+
+}  // namespace vornake::host
+#endif
