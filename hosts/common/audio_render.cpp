@@ -18,7 +18,7 @@ constexpr double kaiser_beta = 9;  // about 90 dB of stop-band attenuation
 constexpr std::uint32_t lowest_audible_divisor = 60;
 constexpr int fade_samples = 48;  // 1 ms
 constexpr double amplitude = 0.45;
-constexpr double dc_corner_hz = 10;
+constexpr double dc_corner_hz = 5;
 
 double bessel_i0(double x) {
   double sum = 1, term = 1;
@@ -88,7 +88,7 @@ Biquad rbj(double f0, double q, double gain_db, int kind) {  // 0 low-pass, 1 hi
 }  // namespace
 
 SpeakerRenderer::SpeakerRenderer(bool speaker_filter, double start_time)
-    : time_(start_time), horizon_(start_time), speaker_filter_(speaker_filter) {
+    : time_(start_time), base_time_(start_time), horizon_(start_time), speaker_filter_(speaker_filter) {
   step_shape();  // built once, before any audio thread needs it
   // A cone of a few centimetres in a metal case: little below a few hundred hertz, a broad
   // resonance near 3 kHz, and not much above 7 kHz.
@@ -173,20 +173,24 @@ float SpeakerRenderer::finish_sample(float wave) {
   if (!fading_in_ && fade_ > 0) fade_ = std::max(0.0, fade_ - 1.0 / fade_samples);
   const double gain = fade_ >= 1 ? 1.0 : fade_ <= 0 ? 0.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fade_);
   const double x = amplitude * gain * wave;
-  // One-pole high-pass at 10 Hz: takes out the level a held half-cycle leaves.
+  // One-pole high-pass at 5 Hz: takes out the level a held half-cycle leaves.
   static const double pole = std::exp(-2 * std::numbers::pi * dc_corner_hz / audio_sample_rate);
   double y = x - dc_x1_ + pole * dc_y1_;
   dc_x1_ = x;
   dc_y1_ = y;
   if (speaker_filter_) {
     for (Biquad& b : speaker_) y = b.run(y);
-    y *= 0.6;
+    y *= 0.45;
   }
   return static_cast<float>(y);
 }
 
 void SpeakerRenderer::render(float* out, std::size_t count, double units_per_sample) {
-  units_per_sample_ = units_per_sample;
+  if (units_per_sample != units_per_sample_) {
+    base_time_ = time_;
+    base_index_ = index_;
+    units_per_sample_ = units_per_sample;
+  }
   for (std::size_t n = 0; n < count; ++n) {
     steps_before(time_ + half_width * units_per_sample_);
     const std::size_t at = index_ & ring_mask;
@@ -196,7 +200,8 @@ void SpeakerRenderer::render(float* out, std::size_t count, double units_per_sam
     partial_[at] = 0;
     out[n] = finish_sample(wave);
     ++index_;
-    time_ += units_per_sample_;
+    // Counted from a base rather than summed, so long recordings keep their times exact.
+    time_ = base_time_ + static_cast<double>(index_ - base_index_) * units_per_sample_;
   }
 }
 
@@ -210,6 +215,8 @@ void SpeakerRenderer::jump_to(double t) {
   whole_.fill(0);
   settled_ = static_cast<float>(level_);
   time_ = t;
+  base_time_ = t;
+  base_index_ = index_;
   horizon_ = t;
   fade_ = 0;
   fading_in_ = audible_;

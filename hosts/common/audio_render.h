@@ -91,6 +91,8 @@ class SpeakerRenderer {
   float settled_ = 1;  // sum of the whole steps so far, starting at the high level
   std::uint64_t index_ = 0;
   double time_ = 0;
+  double base_time_ = 0;  // time_ is base_time_ + (index_ - base_index_) samples
+  std::uint64_t base_index_ = 0;
   double horizon_ = 0;  // steps before this machine time have been placed
   double units_per_sample_ = nominal_units_per_sample;
 

@@ -140,7 +140,7 @@ TEST(LiveAudio, CatchesUpAfterTheHostStalls) {
   EXPECT_NEAR(mean_lag(n - 60, n), mean_lag(20, 80), 2.0);
   const int callbacks = p.finish(run.back().time + 1000);
   EXPECT_TRUE(p.feed.drained());
-  EXPECT_LT(callbacks, 20);
+  EXPECT_LT(callbacks, 40);  // the latency, the fade and the high-pass settling: well under 0.5 s
   for (std::size_t i = p.out.size() - 256; i < p.out.size(); ++i) ASSERT_LT(std::abs(p.out[i]), 1e-3f);
 }
 
@@ -166,7 +166,7 @@ TEST(LiveAudio, SilentUntilTheFirstTurnAndAfterTheEnd) {
   p.play(300000, {10});
   const int callbacks = p.finish(310000);  // cut short in the middle of the sweep
   EXPECT_TRUE(p.feed.drained());
-  EXPECT_LT(callbacks, 20);
+  EXPECT_LT(callbacks, 40);  // the latency, the fade and the high-pass settling: well under 0.5 s
   for (std::size_t i = p.out.size() - 256; i < p.out.size(); ++i) ASSERT_LT(std::abs(p.out[i]), 1e-3f);
 }
 
