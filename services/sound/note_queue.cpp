@@ -1,7 +1,6 @@
 // The note queue: the main flow appends tones, the clock handler takes them out.
-#include <new>
-
 #include "services/frame/frame.h"
+#include "services/frame/memory.h"
 #include "services/platform/clock.h"
 #include "services/sound/sound.h"
 #include "services/sound/sound_state.h"
@@ -16,10 +15,12 @@ std::uint16_t advance(std::uint16_t position) {
   return static_cast<std::uint16_t>((position + sizeof(NoteEntry)) % note_queue_bytes);
 }
 
+// The queue's storage comes from the services' memory at the first tone of the run and stays.
 void allocate_queue() {
-  if (sound_record.queue) return;
-  sound_record.queue.reset(new (std::nothrow) NoteQueue{});
-  if (!sound_record.queue) raise_error(7);
+  if (sound_record.queue_allocated) return;
+  if (!take_service_memory(note_queue_bytes)) raise_error(7);
+  sound_record.queue_allocated = true;
+  sound_record.queue = NoteQueue{};
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ void allocate_queue() {
 void append_tone(std::uint16_t divisor, std::uint32_t length) {
   allocate_queue();
   SoundRecord& s = sound_record;
-  NoteQueue& q = *s.queue;
+  NoteQueue& q = s.queue;
 
   pc::disable_interrupts();
   if (s.state == SoundState::released || s.state == SoundState::unset) {
@@ -56,7 +57,7 @@ void append_tone(std::uint16_t divisor, std::uint32_t length) {
 
 void next_tone() {
   SoundRecord& s = sound_record;
-  NoteQueue& q = *s.queue;
+  NoteQueue& q = s.queue;
   if (q.count == 0) {
     s.state = SoundState::idle;
     s.idle_countdown = idle_clock_ticks;

@@ -3,7 +3,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "services/platform/machine.h"
 
@@ -43,7 +42,8 @@ inline constexpr std::uint8_t idle_clock_ticks = 2;
 
 struct SoundRecord {
   SoundState state = SoundState::unset;
-  std::unique_ptr<NoteQueue> queue;  // allocated at the first tone and kept for the run
+  bool queue_allocated = false;  // its 256 bytes taken from the services' memory at the first tone
+  NoteQueue queue;
   std::uint32_t sub_ticks_left = 0;  // of the current tone
   std::uint8_t sub_ticks_until_previous = sub_ticks_per_clock_tick;
   std::uint8_t idle_countdown = 0;  // clock ticks

@@ -54,7 +54,7 @@ void give_timer_back() {
   pc::timer_set_channel0(0);  // 65536: the normal clock rate
   pc::set_clock_vector(previous_handler());
   sound_record.state = SoundState::released;
-  if (sound_record.queue) *sound_record.queue = NoteQueue{};  // what was still queued is dropped
+  sound_record.queue = NoteQueue{};  // what was still queued is dropped
 }
 
 void release_timer(bool wait_for_tick) {
@@ -77,6 +77,7 @@ void reset_sound() {
   sound_record.sub_ticks_until_previous = sub_ticks_per_clock_tick;
   sound_record.idle_countdown = 0;
   sound_record.sub_ticks_left = 0;
+  sound_record.queue_allocated = false;  // the services' memory was set up anew at start-up
   release_timer(true);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "services/frame/memory.h"
 #include "services/sound/sound.h"
 #include "services/sound/sound_state.h"
 #include "tests/sound/sound_fixture.h"
@@ -35,7 +36,7 @@ TEST(SoundArguments, DivisorAndLengthAsQueued) {
   std::vector<NoteEntry> queued;
   const ProgramOutcome outcome = run_tones([&] {
     for (const ToneCase& c : cases) sound(c.frequency, c.duration);
-    const NoteQueue& q = *sound_record.queue;
+    const NoteQueue& q = sound_record.queue;
     queued.assign(q.entries.begin(), q.entries.begin() + std::size(cases));
     sound(1000, 0);  // stop, so the program's end does not wait for the long tones
   });
@@ -90,7 +91,7 @@ TEST(SoundArguments, LongestDurationQueuesAndLeavesOverflowPending) {
   const ProgramOutcome outcome = run_tones([&] {
     sound(440, 67108864);  // passes the range check; x 32 does not fit 32 bits
     state_after = sound_record.state;
-    const NoteEntry& e = sound_record.queue->entries[0];
+    const NoteEntry& e = sound_record.queue.entries[0];
     length = e.length_low | static_cast<std::uint32_t>(e.length_high) << 16;
     sound(440, 0);
     check_pending_error();  // the end of the statement
@@ -99,6 +100,28 @@ TEST(SoundArguments, LongestDurationQueuesAndLeavesOverflowPending) {
   EXPECT_EQ(outcome.message, "Error 6");
   EXPECT_EQ(state_after, SoundState::playing);
   EXPECT_EQ(length, 0x80000000u);
+}
+
+TEST(SoundArguments, QueueStorageIsTakenOnceFromTheServicesMemory) {
+  std::uint32_t before = 0, after_first = 0, after_second = 0;
+  run_tones([&] {
+    before = service_memory_free();
+    sound(440, 0.1);
+    after_first = service_memory_free();
+    sound(440, 0);
+    sound(440, 0.1);
+    after_second = service_memory_free();
+  });
+  EXPECT_EQ(before - after_first, 256u);
+  EXPECT_EQ(after_second, after_first);
+
+  const ProgramOutcome outcome = run_tones([] {
+    take_service_memory(service_memory_free());
+    sound(440, 0.1);
+  });
+  EXPECT_EQ(outcome.status, 7);
+  EXPECT_TRUE(speaker().empty());
+  EXPECT_EQ(sound_record.state, SoundState::released);
 }
 
 }  // namespace

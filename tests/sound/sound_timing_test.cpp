@@ -67,7 +67,7 @@ TEST(SoundTiming, FanfareTimeline) {
       sound(static_cast<std::int16_t>(std::nearbyint(50.0f * static_cast<float>(x))), 0.1f);
       returns.push_back(pc::machine_now());
     }
-    queued_after_loop = sound_record.queue->count;
+    queued_after_loop = sound_record.queue.count;
     // The caller goes on with other work while the sweep finishes; half a second later the
     // timer has been given back by the clock handler.
     pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 2);
