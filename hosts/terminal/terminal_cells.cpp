@@ -1,0 +1,161 @@
+#include "hosts/terminal/terminal_cells.h"
+
+#include <algorithm>
+#include <array>
+
+#include "hosts/common/cp437.h"
+#include "services/platform/machine.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake::host {
+
+void Cells::reset(int new_columns, int new_rows, const Cell& fill) {
+  columns = std::max(new_columns, 0);
+  rows = std::max(new_rows, 0);
+  cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), fill);
+}
+
+void compose_text_screen(Cells& out, int top, int left) {
+  const pc::BiosModeGeometry& g = pc::current_geometry();
+  const auto& video = pc::machine.video;
+  std::array<std::uint32_t, 16> rgb{};
+  for (std::size_t a = 0; a < 16; ++a) rgb[a] = pc::ega_colour_rgb(video.palette_registers[a], g.reading_200_line);
+  for (int row = 0; row < g.rows && top + row < out.rows; ++row) {
+    for (int col = 0; col < g.columns && left + col < out.columns; ++col) {
+      const std::uint16_t word = pc::text_read_cell(video.visible_page, row, col);
+      const auto character = static_cast<std::uint8_t>(word & 0xFF);
+      const auto attribute = static_cast<std::uint8_t>(word >> 8);
+      Cell& cell = out.at(top + row, left + col);
+      cell.glyph = cp437_to_unicode(character);
+      cell.blink = (attribute & 0x80) != 0;
+      if (g.monochrome) {
+        // The monochrome adapter: 70h is reverse video, foreground 0 is unseen, bit 3 bright.
+        const bool inverse = (attribute & 0x77) == 0x70;
+        const std::uint32_t on = (attribute & 0x08) ? 0xFFFFFF : 0xAAAAAA;
+        cell.fg = inverse ? 0 : ((attribute & 0x07) ? on : 0);
+        cell.bg = inverse ? 0xAAAAAA : 0;
+      } else {
+        cell.fg = rgb[attribute & 0x0F];
+        cell.bg = rgb[attribute >> 4 & 0x07];
+      }
+    }
+  }
+}
+
+PictureFit fit_picture(int frame_width, int frame_height, int columns, int rows) {
+  int width = std::min(columns, frame_width);
+  int height = std::min(rows * 2, frame_height);  // in half-cell pixels
+  if (width <= 0 || height <= 0) return {0, 0};
+  if (width * 3 > height * 4)
+    width = height * 4 / 3;
+  else
+    height = width * 3 / 4;
+  return {width, height / 2};
+}
+
+void compose_half_blocks(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
+                         int columns, int rows) {
+  if (columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) return;
+  const int pixel_rows = rows * 2;
+  auto sample = [&](int px, int py) {
+    const int x0 = px * frame.width / columns, x1 = std::max(x0 + 1, (px + 1) * frame.width / columns);
+    const int y0 = py * frame.height / pixel_rows, y1 = std::max(y0 + 1, (py + 1) * frame.height / pixel_rows);
+    // A box holds at most a handful of colours (16 in the EGA modes); more are not counted.
+    std::array<std::uint32_t, 16> colour{};
+    std::array<int, 16> count{};
+    std::size_t distinct = 0;
+    for (int y = y0; y < y1 && y < frame.height; ++y) {
+      const std::uint32_t* line = frame.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
+      for (int x = x0; x < x1 && x < frame.width; ++x) {
+        const std::uint32_t p = line[x];
+        if (p == background) continue;
+        std::size_t i = 0;
+        while (i < distinct && colour[i] != p) ++i;
+        if (i == distinct) {
+          if (distinct == colour.size()) continue;
+          colour[distinct++] = p;
+        }
+        ++count[i];
+      }
+    }
+    if (distinct == 0) return background;
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < distinct; ++i)
+      if (count[i] > count[best]) best = i;
+    return colour[best];
+  };
+  for (int row = 0; row < rows && top + row < out.rows; ++row) {
+    for (int col = 0; col < columns && left + col < out.columns; ++col) {
+      Cell& cell = out.at(top + row, left + col);
+      cell.glyph = upper_half_block;
+      cell.fg = sample(col, row * 2);
+      cell.bg = sample(col, row * 2 + 1);
+      cell.blink = false;
+    }
+  }
+}
+
+void compose_notice(Cells& out, const std::vector<std::string>& lines) {
+  const int count = static_cast<int>(lines.size());
+  const int first = std::max(0, (out.rows - count) / 2);
+  for (int i = 0; i < count && first + i < out.rows; ++i) {
+    std::vector<char32_t> text;
+    for (std::size_t at = 0; at < lines[static_cast<std::size_t>(i)].size();) {
+      std::size_t length = 0;
+      const char32_t c = utf8_decode(lines[static_cast<std::size_t>(i)], at, length);
+      text.push_back(length ? c : U'?');
+      at += length ? length : 1;
+    }
+    const int width = std::min(static_cast<int>(text.size()), out.columns);
+    const int left = (out.columns - width) / 2;
+    for (int c = 0; c < width; ++c) out.at(first + i, left + c) = Cell{text[static_cast<std::size_t>(c)]};
+  }
+}
+
+std::string paint_changes(const Cells& shown, const Cells& wanted, const TerminalCodes& codes, bool keep_last_cell) {
+  std::string out;
+  int cursor_row = -1, cursor_col = -1;  // where the terminal's cursor is, -1 when not known
+  const Cell* attributes = nullptr;      // the colours in force, nullptr when not known
+  for (int row = 0; row < wanted.rows; ++row) {
+    for (int col = 0; col < wanted.columns; ++col) {
+      const Cell& want = wanted.at(row, col);
+      if (want == shown.at(row, col)) continue;
+      if (keep_last_cell && row == wanted.rows - 1 && col == wanted.columns - 1) continue;
+      if (row != cursor_row || col != cursor_col) out += codes.move(row, col);
+      out += codes.attributes(want, attributes);
+      attributes = &want;
+      out += utf8_encode(want.glyph == 0 ? U' ' : want.glyph);
+      cursor_row = row;
+      cursor_col = col + 1;
+      if (cursor_col >= wanted.columns) cursor_row = -1;  // a wrap may be pending
+    }
+  }
+  if (!out.empty()) out += codes.reset_attributes();
+  return out;
+}
+
+std::string text_screen_lines(const Cells& text, int cursor_row, const TerminalCodes& codes) {
+  auto blank = [](const Cell& c) { return (c.glyph == U' ' || c.glyph == 0 || c.glyph == U'\u00A0') && c.bg == 0; };
+  int last_row = -1;
+  for (int row = 0; row < text.rows; ++row)
+    for (int col = 0; col < text.columns; ++col)
+      if (!blank(text.at(row, col))) last_row = row;
+  const int count = std::min(text.rows, std::max(last_row + 1, cursor_row));
+  std::string out;
+  for (int row = 0; row < count; ++row) {
+    int end = text.columns;
+    while (end > 0 && blank(text.at(row, end - 1))) --end;
+    const Cell* attributes = nullptr;
+    for (int col = 0; col < end; ++col) {
+      const Cell& cell = text.at(row, col);
+      out += codes.attributes(cell, attributes);
+      attributes = &cell;
+      out += utf8_encode(cell.glyph == 0 ? U' ' : cell.glyph);
+    }
+    if (end > 0) out += codes.reset_attributes();
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace vornake::host

@@ -1,0 +1,75 @@
+// The terminal's character cells: what the model's screen looks like as cells (text grid,
+// half-block picture, or a notice), and the output that turns one set of cells into another.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/platform/screen_render.h"
+
+namespace vornake::host {
+
+// A colour the terminal chooses itself (its default foreground or background).
+inline constexpr std::uint32_t default_colour = 0xFF000000;
+inline constexpr char32_t upper_half_block = U'\u2580';
+
+struct Cell {
+  char32_t glyph = U' ';
+  std::uint32_t fg = default_colour;  // 0xRRGGBB or default_colour
+  std::uint32_t bg = default_colour;
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Cells {
+  int columns = 0, rows = 0;
+  std::vector<Cell> cells;
+  void reset(int new_columns, int new_rows, const Cell& fill = {});
+  Cell& at(int row, int column) { return cells[static_cast<std::size_t>(row * columns + column)]; }
+  const Cell& at(int row, int column) const { return cells[static_cast<std::size_t>(row * columns + column)]; }
+};
+
+// The visible text page of the model in a text mode, at (top, left) of `out`, each cell in its
+// attribute's colours through the palette registers.
+void compose_text_screen(Cells& out, int top, int left);
+
+// Where a picture of frame_width x frame_height pixels, shown at 4:3, fits in a terminal of
+// columns x rows when each cell shows two pixels one above the other. Never larger than the
+// frame itself.
+struct PictureFit {
+  int columns, rows;
+};
+PictureFit fit_picture(int frame_width, int frame_height, int columns, int rows);
+
+// Samples `frame` into columns x rows half-block cells at (top, left) of `out`: each cell is
+// an upper half block with the upper pixel as foreground and the lower as background. Each
+// pixel stands for a box of the frame; the box shows the colour that covers most of it among
+// those other than `background`, or `background` when it has none, so one-pixel lines survive
+// the reduction.
+void compose_half_blocks(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
+                         int columns, int rows);
+
+// Lines of text in the terminal's own colours, centred, cut to the width.
+void compose_notice(Cells& out, const std::vector<std::string>& lines);
+
+// The control sequences an output needs; the terminal device gives them from terminfo.
+class TerminalCodes {
+ public:
+  virtual ~TerminalCodes() = default;
+  virtual std::string move(int row, int column) const = 0;
+  // Switches the colours and blinking from those of `previous` (nullptr: unknown) to `cell`'s.
+  virtual std::string attributes(const Cell& cell, const Cell* previous) const = 0;
+  virtual std::string reset_attributes() const = 0;
+};
+
+// The output that turns `shown` into `wanted` (same size): only cells that differ are
+// written. With `keep_last_cell` the bottom right cell is left alone, for terminals that
+// scroll when it is written.
+std::string paint_changes(const Cells& shown, const Cells& wanted, const TerminalCodes& codes, bool keep_last_cell);
+
+// The rows of the text screen as they stay in the terminal after the program: up to the last
+// row with something on it or the cursor's row, trailing black blanks left out, each row
+// ending in a line feed.
+std::string text_screen_lines(const Cells& text, int cursor_row, const TerminalCodes& codes);
+
+}  // namespace vornake::host

@@ -1,0 +1,314 @@
+// curses is used for what it does best here: starting the terminal (raw mode, keypad mode,
+// the alternate screen), decoding key sequences by terminfo, following the window size, and
+// ending it all again. Screens are written as prepared byte strings, so curses' own screen
+// (stdscr) is never touched after the first refresh and curses writes nothing in between.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include "hosts/terminal/terminal_device.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+namespace vornake::host {
+namespace {
+
+// What the signal handlers need, kept where they can reach it without allocating.
+volatile std::sig_atomic_t stop_signal_seen = 0;
+int forced_stop_status = 120;
+struct termios saved_modes {};
+bool have_saved_modes = false;
+char restore_bytes[512];
+std::size_t restore_length = 0;
+TerminalDevice* open_device = nullptr;
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previous_stop[3], previous_fatal[5];
+
+// Puts the terminal back from inside a signal handler: only write() and tcsetattr().
+void restore_in_emergency() {
+  if (restore_length) {
+    [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, restore_bytes, restore_length);
+  }
+  if (have_saved_modes) tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+}
+
+void on_stop_signal(int signal_number) {
+  if (stop_signal_seen) {
+    // The program did not come back to the host since the first request: end it here.
+    restore_in_emergency();
+    _exit(forced_stop_status);
+  }
+  stop_signal_seen = signal_number;
+}
+
+void on_fatal_signal(int signal_number) {
+  restore_in_emergency();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void close_at_exit() {
+  if (open_device) open_device->close();
+}
+
+void install_handlers() {
+  struct sigaction stop {};
+  stop.sa_handler = on_stop_signal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = 0;  // no SA_RESTART: a blocking poll() returns at once
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &stop, &previous_stop[i]);
+  struct sigaction fatal {};
+  fatal.sa_handler = on_fatal_signal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &fatal, &previous_fatal[i]);
+}
+
+void restore_handlers() {
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &previous_stop[i], nullptr);
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+}
+
+// A terminfo string capability, or "" when the terminal lacks it.
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+// A filled-in capability without its padding delays ($<5>), which no terminal emulator needs.
+std::string without_padding(const char* s) {
+  std::string out;
+  if (!s) return out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+std::string sgr_colour(bool background, int first_code, int n) {
+  return "\x1b[" + std::to_string((background ? 10 : 0) + first_code + n) + "m";
+}
+
+}  // namespace
+
+void TerminalDevice::open(int stop_status) {
+  if (open_) return;
+  if (!isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is not a terminal");
+  // Wide-character input and output need a UTF-8 character type; numbers keep the "C" form.
+  const char* ctype = std::setlocale(LC_CTYPE, "");
+  if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw std::runtime_error("cannot read the terminal's modes");
+  have_saved_modes = true;
+  forced_stop_status = stop_status;
+  stop_signal_seen = 0;
+  input_is_terminal_ = isatty(STDIN_FILENO) != 0;
+
+  // Our handlers go in first, so curses leaves SIGINT and SIGTERM to us.
+  install_handlers();
+  use_extended_names(TRUE);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (!screen) {
+    restore_handlers();
+    have_saved_modes = false;
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("curses cannot start on this terminal (TERM=") + (term ? term : "") + ")");
+  }
+  screen_ = screen;
+  set_term(screen);
+  cup_ = capability("cup");
+  if (cup_.empty()) {
+    endwin();
+    delscreen(screen);
+    screen_ = nullptr;
+    restore_handlers();
+    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
+    have_saved_modes = false;
+    throw std::runtime_error("this terminal cannot place the cursor");
+  }
+  raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys, not as signals
+  noecho();
+  nonl();  // Enter arrives as CR
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  leaveok(stdscr, TRUE);
+  set_escdelay(25);
+
+  sgr0_ = capability("sgr0");
+  if (sgr0_.empty()) sgr0_ = "\x1b[0m";
+  blink_ = capability("blink");
+  reverse_ = capability("rev");
+  setaf_ = capability("setaf");
+  setab_ = capability("setab");
+  clear_ = capability("clear");
+  civis_ = capability("civis");
+  cnorm_ = capability("cnorm");
+  has_alternate_screen_ = !capability("smcup").empty();
+  scrolls_at_last_cell_ = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  colours_ = std::max(0, tigetnum("colors"));
+  const char* colorterm = std::getenv("COLORTERM");
+  depth_ = choose_colour_depth(colorterm ? colorterm : "", tigetflag("RGB") > 0 || tigetflag("Tc") > 0, colours_);
+  if (depth_ == ColourDepth::palette_16 && setaf_.empty()) depth_ = ColourDepth::none;
+
+  const std::string restore = sgr0_ + cnorm_ + capability("rmkx") + capability("rmcup");
+  restore_length = std::min(restore.size(), sizeof restore_bytes);
+  std::memcpy(restore_bytes, restore.data(), restore_length);
+
+  refresh();  // curses clears the screen once; from here on it has nothing to write
+  write(civis_);
+  open_ = true;
+  open_device = this;
+  static const bool registered = std::atexit(close_at_exit) == 0;
+  (void)registered;
+}
+
+void TerminalDevice::close() {
+  if (!open_) return;
+  open_ = false;
+  open_device = nullptr;
+  write(sgr0_ + cnorm_);
+  endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_modes);
+  have_saved_modes = false;
+  restore_length = 0;
+  restore_handlers();
+  fg_cache_.clear();
+  bg_cache_.clear();
+}
+
+int TerminalDevice::columns() const { return COLS; }
+int TerminalDevice::rows() const { return LINES; }
+
+void TerminalDevice::read(std::vector<TerminalInput>& out) {
+  if (!open_ || !input_is_terminal_) return;
+  for (;;) {
+    wint_t ch = 0;
+    const int got = wget_wch(stdscr, &ch);
+    if (got == ERR) break;
+    if (got == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) {
+        out.push_back({TerminalInput::Kind::resize, 0, {}});
+      } else {
+        const char* name = keyname(static_cast<int>(ch));
+        out.push_back({TerminalInput::Kind::key, 0, name ? name : ""});
+      }
+    } else {
+      out.push_back({TerminalInput::Kind::character, static_cast<char32_t>(ch), {}});
+    }
+  }
+}
+
+bool TerminalDevice::wait_for_input(long microseconds) {
+  if (stop_signal_seen) return false;
+  const timespec timeout{microseconds / 1000000, microseconds % 1000000 * 1000};
+  if (!input_is_terminal_) {
+    ppoll(nullptr, 0, &timeout, nullptr);
+    return false;
+  }
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return ppoll(&p, 1, &timeout, nullptr) > 0;
+}
+
+int TerminalDevice::stop_signal() const { return stop_signal_seen; }
+
+void TerminalDevice::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone (hang-up): nothing more can be shown
+    }
+  }
+}
+
+std::string TerminalDevice::clear_screen_code() const {
+  return clear_.empty() ? std::string("\x1b[H\x1b[2J") : without_padding(clear_.c_str());
+}
+
+std::string TerminalDevice::cursor_code(bool visible) const { return visible ? cnorm_ : civis_; }
+
+std::string TerminalDevice::move(int row, int column) const { return without_padding(tiparm(cup_.c_str(), row, column)); }
+
+std::string TerminalDevice::reset_attributes() const { return sgr0_; }
+
+std::string TerminalDevice::colour_code(std::uint32_t rgb, bool background) const {
+  auto& cache = background ? bg_cache_ : fg_cache_;
+  if (auto it = cache.find(rgb); it != cache.end()) return it->second;
+  const std::string& set = background ? setab_ : setaf_;
+  std::string code;
+  switch (depth_) {
+    case ColourDepth::direct:
+      code = "\x1b[" + std::string(background ? "48" : "38") + ";2;" + std::to_string(rgb >> 16 & 0xFF) + ";" +
+             std::to_string(rgb >> 8 & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
+      break;
+    case ColourDepth::palette_256: {
+      const int n = nearest_256(rgb);
+      code = !set.empty() ? without_padding(tiparm(set.c_str(), n))
+                          : "\x1b[" + std::string(background ? "48" : "38") + ";5;" + std::to_string(n) + "m";
+      break;
+    }
+    case ColourDepth::palette_16: {
+      const int n = nearest_16(rgb);
+      if (n < colours_ && !set.empty())
+        code = without_padding(tiparm(set.c_str(), n));
+      else  // an 8-colour terminal: the bright colours through SGR 90-97 and 100-107
+        code = n < 8 ? sgr_colour(background, 30, n) : sgr_colour(background, 90, n - 8);
+      break;
+    }
+    case ColourDepth::none:
+      break;
+  }
+  cache.emplace(rgb, code);
+  return code;
+}
+
+std::string TerminalDevice::attributes(const Cell& cell, const Cell* previous) const {
+  auto reversed = [this](const Cell& c) {
+    return depth_ == ColourDepth::none && c.fg != default_colour && c.bg != default_colour &&
+           brightness(c.bg) > brightness(c.fg);
+  };
+  const bool reverse = reversed(cell);
+  const bool reset = !previous || previous->blink != cell.blink || reversed(*previous) != reverse ||
+                     (cell.fg == default_colour && previous->fg != default_colour) ||
+                     (cell.bg == default_colour && previous->bg != default_colour);
+  std::string out;
+  if (reset) {
+    out = sgr0_;
+    if (cell.blink) out += blink_;
+    if (reverse) out += reverse_;
+  }
+  if (depth_ == ColourDepth::none) return out;
+  if (cell.fg != default_colour && (reset || previous->fg != cell.fg)) out += colour_code(cell.fg, false);
+  if (cell.bg != default_colour && (reset || previous->bg != cell.bg)) out += colour_code(cell.bg, true);
+  return out;
+}
+
+}  // namespace vornake::host

@@ -1,0 +1,68 @@
+// The terminal itself: taken over through curses (raw keys, keypad decoding, the alternate
+// screen) and given back on every way out. Output bypasses curses' own screen: the host
+// writes whole frames of cells through the TerminalCodes this device makes from terminfo.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hosts/terminal/terminal_cells.h"
+#include "hosts/terminal/terminal_colour.h"
+#include "hosts/terminal/terminal_keys.h"
+
+namespace vornake::host {
+
+class TerminalDevice final : public TerminalCodes {
+ public:
+  TerminalDevice() = default;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+  ~TerminalDevice() override { close(); }
+
+  // Takes the terminal; throws std::runtime_error when standard output is not a terminal or
+  // curses cannot start on it. `stop_status` is the exit status of a forced stop (a second
+  // signal while the program does not come back to the host).
+  void open(int stop_status);
+  // Gives back modes, colours, the cursor and the normal screen. Safe to call twice.
+  void close();
+  bool is_open() const { return open_; }
+
+  int columns() const;
+  int rows() const;
+  ColourDepth depth() const { return depth_; }
+  // The terminal scrolls when its bottom right cell is written.
+  bool scrolls_at_last_cell() const { return scrolls_at_last_cell_; }
+  bool has_alternate_screen() const { return has_alternate_screen_; }
+
+  // Everything the keyboard has delivered so far, without waiting.
+  void read(std::vector<TerminalInput>& out);
+  // Waits up to `microseconds` for input (or a signal); true when input is there.
+  bool wait_for_input(long microseconds);
+  // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop, or 0.
+  int stop_signal() const;
+
+  void write(std::string_view bytes) const;
+  std::string clear_screen_code() const;
+  std::string cursor_code(bool visible) const;
+
+  std::string move(int row, int column) const override;
+  std::string attributes(const Cell& cell, const Cell* previous) const override;
+  std::string reset_attributes() const override;
+
+ private:
+  std::string colour_code(std::uint32_t rgb, bool background) const;
+
+  bool open_ = false;
+  bool input_is_terminal_ = false;
+  void* screen_ = nullptr;  // curses SCREEN
+  ColourDepth depth_ = ColourDepth::none;
+  int colours_ = 0;
+  bool scrolls_at_last_cell_ = false;
+  bool has_alternate_screen_ = false;
+  std::string sgr0_, blink_, reverse_, setaf_, setab_, cup_, clear_, civis_, cnorm_;
+  mutable std::unordered_map<std::uint32_t, std::string> fg_cache_, bg_cache_;
+};
+
+}  // namespace vornake::host

@@ -1,0 +1,293 @@
+// The terminal host: the model's screen drawn in the terminal it was started from, keys read
+// raw from it, machine time following the real clock.
+//   - text modes: the character cells themselves, in their attributes' colours;
+//   - graphics modes: the picture in upper half blocks, scaled to the terminal at 4:3;
+//   - Ctrl-] or SIGINT, SIGTERM, SIGHUP stop the program from outside (exit_host_stopped).
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include "hosts/common/audio_output.h"
+#include "hosts/common/host.h"
+#include "hosts/common/key_script.h"
+#include "hosts/terminal/terminal_cells.h"
+#include "hosts/terminal/terminal_device.h"
+#include "hosts/terminal/terminal_keys.h"
+#include "services/platform/clock.h"
+#include "services/platform/keyboard_bios.h"
+#include "services/platform/screen_render.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto redraw_interval = std::chrono::microseconds(16667);  // at most 60 redraws a second
+constexpr auto frame_interval = redraw_interval;                    // one animation frame per redraw
+constexpr auto input_interval = std::chrono::milliseconds(2);       // keyboard checks while drawing
+constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll that found nothing new
+constexpr auto longest_wait = std::chrono::milliseconds(10);
+constexpr int graphics_min_columns = 40, graphics_min_rows = 15;
+
+const char* signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
+class TerminalHost final : public Host {
+ public:
+  explicit TerminalHost(const HostOptions& options) : options_(options), script_(parse_key_script(options.keys)) {}
+
+  void open() override {
+    device_.open(exit_host_stopped);
+    if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
+  }
+
+  void keyboard_idle() override {
+    if (stop_thrown_) {
+      pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 1000);
+      return;
+    }
+    check_stop();
+    turn();
+    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) return;
+    const bool typed = read_keys();
+    check_stop();
+    if (typed) return;
+    const bool nothing_new = pc::machine.video.changes == idle_changes_;
+    idle_changes_ = pc::machine.video.changes;
+    maybe_present();
+    if (nothing_new) {
+      // The program polls an unchanged screen: let the processor rest until a key comes.
+      device_.wait_for_input(static_cast<long>(std::chrono::microseconds(idle_wait).count()));
+      turn();
+      maybe_present();
+    }
+  }
+
+  void wait_until(pc::MachineTime until) override {
+    if (stop_thrown_) {
+      pc::advance_clock_to(until);
+      return;
+    }
+    check_stop();
+    for (;;) {
+      turn();
+      const pc::MachineTime real = real_machine_time();
+      if (real >= until) break;
+      read_keys();
+      check_stop();
+      maybe_present();
+      const auto left_us = static_cast<long long>((until - real) * 1000000 / pc::timer_input_hz) + 1;
+      device_.wait_for_input(static_cast<long>(std::min<long long>(
+          left_us, std::chrono::duration_cast<std::chrono::microseconds>(longest_wait).count())));
+    }
+    pc::advance_clock_to(until);
+    if (audio_) audio_->update(pc::machine_now());
+  }
+
+  void pace(pc::PacePoint point) override {
+    if (stop_thrown_) return;
+    check_stop();
+    turn();
+    if (Clock::now() - last_input_ >= input_interval) {
+      last_input_ = Clock::now();
+      read_keys();
+      check_stop();
+    }
+    if (point == pc::PacePoint::area_fill && options_.speed > 0)
+      show_frame();
+    else
+      maybe_present();
+  }
+
+  void close(const ProgramOutcome&) override {
+    if (device_.is_open()) {
+      // The last text screen stays in the terminal, as DOS leaves it, above the shell's prompt.
+      std::string last_screen;
+      const pc::BiosModeGeometry& g = pc::current_geometry();
+      if (!g.graphics && device_.has_alternate_screen()) {
+        Cells text;
+        text.reset(g.columns, g.rows);
+        compose_text_screen(text, 0, 0);
+        const int cursor_row = pc::machine.video.cursor_words[pc::machine.video.visible_page & 7] >> 8;
+        last_screen = text_screen_lines(text, cursor_row, device_);
+      }
+      device_.close();
+      device_.write(last_screen);
+    }
+    if (audio_) {
+      audio_->finish(pc::machine_now());
+      audio_.reset();
+    }
+    if (!options_.record_audio.empty()) {
+      try {
+        write_speaker_wav(options_.record_audio, pc::machine.timer.speaker_timeline, pc::machine_now(),
+                          options_.speaker_filter);
+      } catch (const std::exception& e) {
+        std::cerr << "terminal: " << e.what() << "\n";
+      }
+    }
+  }
+
+ private:
+  // Machine time the real clock has reached, counted from the first turn of the host.
+  pc::MachineTime real_machine_time() {
+    const auto now = Clock::now();
+    if (!clock_started_) {
+      clock_started_ = true;
+      origin_real_ = now;
+      origin_machine_ = pc::machine_now();
+    }
+    const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - origin_real_).count());
+    constexpr std::uint64_t billion = 1000000000;
+    return origin_machine_ + ns / billion * pc::timer_input_hz + ns % billion * pc::timer_input_hz / billion;
+  }
+
+  // One host turn: machine time catches up with the real clock, the speaker is heard.
+  void turn() {
+    const pc::MachineTime target = real_machine_time();
+    if (target > pc::machine_now()) pc::advance_clock_to(target);
+    if (audio_) audio_->update(pc::machine_now());
+  }
+
+  void check_stop() {
+    if (stop_thrown_) return;
+    const int signal_number = device_.stop_signal();
+    if (!signal_number && !stop_key_) return;
+    stop_thrown_ = true;
+    throw pc::HostStop{exit_host_stopped, signal_number
+                                              ? std::string("terminal: stopped by ") + signal_name(signal_number)
+                                              : std::string("terminal: stopped by the host key ") + host_stop_key_name};
+  }
+
+  // Puts what was typed into the BIOS keyboard buffer; true when a key went in.
+  bool read_keys() {
+    inputs_.clear();
+    device_.read(inputs_);
+    bool pushed = false;
+    for (const TerminalInput& in : inputs_)
+      if (in.kind == TerminalInput::Kind::resize) resized_ = true;
+    for (const KeyAction& action : decode_inputs(inputs_)) {
+      if (action.kind == KeyAction::Kind::host_stop) stop_key_ = true;
+      if (action.kind == KeyAction::Kind::key) pushed = pc::keyboard_push(action.key.character, action.key.scan) || pushed;
+    }
+    return pushed;
+  }
+
+  bool cursor_shown() const {
+    const pc::BiosModeGeometry& g = pc::current_geometry();
+    const auto& v = pc::machine.video;
+    const int start = v.cursor_shape >> 8 & 0x1F, end = v.cursor_shape & 0x1F;
+    return !g.graphics && !(v.cursor_shape & 0x2000) && start <= end;
+  }
+
+  std::uint32_t cursor_state() const {
+    const auto& v = pc::machine.video;
+    return static_cast<std::uint32_t>(v.cursor_words[v.visible_page & 7]) << 1 | (cursor_shown() ? 1u : 0u);
+  }
+
+  void maybe_present() {
+    if (Clock::now() - last_present_ < redraw_interval) return;
+    if (painted_ && !resized_ && pc::machine.video.changes == drawn_changes_ && cursor_state() == drawn_cursor_) return;
+    present();
+  }
+
+  // An animation frame is complete (the wipe comes next): show it, one frame per interval.
+  void show_frame() {
+    const auto due = last_frame_ + std::chrono::duration_cast<Clock::duration>(frame_interval / options_.speed);
+    while (Clock::now() < due) {
+      read_keys();
+      check_stop();
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now()).count();
+      if (left > 0) device_.wait_for_input(static_cast<long>(left));
+      turn();
+    }
+    last_frame_ = Clock::now();
+    present();
+  }
+
+  // What the terminal should show now.
+  void compose(Cells& out) {
+    const pc::BiosModeGeometry& g = pc::current_geometry();
+    text_shown_ = false;
+    if (!g.graphics) {
+      if (out.columns < g.columns || out.rows < g.rows) return too_small(out, g.columns, g.rows);
+      compose_text_screen(out, 0, 0);
+      text_shown_ = true;
+      return;
+    }
+    if (out.columns < graphics_min_columns || out.rows < graphics_min_rows)
+      return too_small(out, graphics_min_columns, graphics_min_rows);
+    pc::render_visible_screen(frame_);
+    const PictureFit fit = fit_picture(frame_.width, frame_.height, out.columns, out.rows);
+    const std::uint32_t background = pc::ega_colour_rgb(pc::machine.video.palette_registers[0], g.reading_200_line);
+    compose_half_blocks(frame_, background, out, (out.rows - fit.rows) / 2, (out.columns - fit.columns) / 2,
+                        fit.columns, fit.rows);
+  }
+
+  void too_small(Cells& out, int columns, int rows) {
+    compose_notice(out, {"Terminal too small",
+                         std::to_string(columns) + "x" + std::to_string(rows) + " needed, " +
+                             std::to_string(out.columns) + "x" + std::to_string(out.rows) + " now",
+                         std::string(host_stop_key_name) + " ends the program"});
+  }
+
+  void present() {
+    last_present_ = Clock::now();
+    const int columns = device_.columns(), rows = device_.rows();
+    std::string out;
+    if (!painted_ || resized_ || shown_.columns != columns || shown_.rows != rows) {
+      out += device_.clear_screen_code();
+      shown_.reset(columns, rows);
+      painted_ = true;
+      resized_ = false;
+    }
+    wanted_.reset(columns, rows);
+    compose(wanted_);
+    out += paint_changes(shown_, wanted_, device_, device_.scrolls_at_last_cell());
+    // The hardware cursor, when the program shows one, sits on its cell.
+    const auto& v = pc::machine.video;
+    const int cursor_row = v.cursor_words[v.visible_page & 7] >> 8, cursor_col = v.cursor_words[v.visible_page & 7] & 0xFF;
+    const bool visible = text_shown_ && cursor_shown() && cursor_row < rows && cursor_col < columns;
+    if (visible) out += device_.move(cursor_row, cursor_col);
+    if (visible != cursor_visible_) {
+      out += device_.cursor_code(visible);
+      cursor_visible_ = visible;
+    }
+    device_.write(out);
+    std::swap(shown_, wanted_);
+    drawn_changes_ = pc::machine.video.changes;
+    drawn_cursor_ = cursor_state();
+  }
+
+  HostOptions options_;
+  KeyScript script_;
+  TerminalDevice device_;
+  std::unique_ptr<LiveAudio> audio_;
+  std::vector<TerminalInput> inputs_;
+  bool stop_key_ = false, stop_thrown_ = false;
+
+  bool clock_started_ = false;
+  Clock::time_point origin_real_{};
+  pc::MachineTime origin_machine_ = 0;
+
+  Cells shown_, wanted_;
+  pc::RgbFrame frame_;
+  bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
+  std::uint64_t drawn_changes_ = 0, idle_changes_ = 0;
+  std::uint32_t drawn_cursor_ = 0;
+  Clock::time_point last_present_{}, last_frame_{}, last_input_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_terminal_host(const HostOptions& options) { return std::make_unique<TerminalHost>(options); }
+
+}  // namespace vornake::host

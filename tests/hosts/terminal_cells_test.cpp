@@ -1,0 +1,122 @@
+#if VORNAKE_TERMINAL_HOST
+#include <gtest/gtest.h>
+
+#include "hosts/terminal/terminal_cells.h"
+#include "services/platform/machine.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake::host {
+namespace {
+
+// Readable stand-ins for the control sequences, so the output can be compared as text.
+class FakeCodes final : public TerminalCodes {
+ public:
+  std::string move(int row, int column) const override {
+    return "<" + std::to_string(row) + "," + std::to_string(column) + ">";
+  }
+  std::string attributes(const Cell& cell, const Cell* previous) const override {
+    if (previous && previous->fg == cell.fg && previous->bg == cell.bg && previous->blink == cell.blink) return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "[%06X/%06X%s]", cell.fg & 0xFFFFFFu, cell.bg & 0xFFFFFFu, cell.blink ? "*" : "");
+    return text;
+  }
+  std::string reset_attributes() const override { return "[0]"; }
+};
+
+TEST(TerminalCells, TextScreenInThePaletteRegistersColours) {
+  pc::power_on(pc::MachineConfig{}, nullptr);
+  pc::text_store_cell(0, 3, 19, 'I', 0x1F);   // white on blue
+  pc::text_store_cell(0, 0, 0, 0x00, 0x4E);   // byte 0 shows as a blank; yellow on red
+  pc::text_store_cell(0, 13, 5, 240, 0x8E);   // blinking yellow on black
+  Cells cells;
+  cells.reset(80, 25);
+  compose_text_screen(cells, 0, 0);
+  EXPECT_EQ(cells.at(3, 19), (Cell{U'I', 0xFFFFFF, 0x0000AA, false}));
+  EXPECT_EQ(cells.at(0, 0), (Cell{U' ', 0xFFFF55, 0xAA0000, false}));
+  EXPECT_EQ(cells.at(13, 5), (Cell{U'\u2261', 0xFFFF55, 0x000000, true}));
+  EXPECT_EQ(cells.at(24, 79), (Cell{U' ', 0xAAAAAA, 0x000000, false}));
+  // Palette register 1 holding EGA colour 3Fh: the blue background turns white.
+  auto regs = pc::bios_default_palette(3);
+  regs[1] = 0x3F;
+  pc::video_load_palette(regs);
+  compose_text_screen(cells, 0, 0);
+  EXPECT_EQ(cells.at(3, 19).bg, 0xFFFFFFu);
+}
+
+TEST(TerminalCells, PictureFitsAtFourToThree) {
+  struct Case {
+    int frame_w, frame_h, columns, rows, want_columns, want_rows;
+  } cases[] = {
+      {640, 350, 80, 25, 66, 25},    // height bound
+      {640, 350, 200, 50, 133, 50},  // height bound, wide terminal
+      {640, 350, 60, 60, 60, 22},    // width bound: 45 pixel rows
+      {320, 200, 400, 200, 266, 100},  // never more pixel rows than the frame has
+      {640, 350, 40, 15, 40, 15},
+      {640, 350, 0, 25, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const PictureFit fit = fit_picture(c.frame_w, c.frame_h, c.columns, c.rows);
+    EXPECT_EQ(fit.columns, c.want_columns) << c.columns << "x" << c.rows;
+    EXPECT_EQ(fit.rows, c.want_rows) << c.columns << "x" << c.rows;
+  }
+}
+
+TEST(TerminalCells, HalfBlocksKeepThinLinesAndTheBackground) {
+  pc::RgbFrame frame;
+  frame.width = 8;
+  frame.height = 8;
+  frame.pixels.assign(64, 0x000000);
+  frame.pixels[1 * 8 + 2] = 0x55FF55;  // one pixel of a thin line
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) frame.pixels[static_cast<std::size_t>(y * 8 + x)] = (x + y) % 2 ? 0xFFFFFF : 0x0000AA;
+  frame.pixels[4 * 8 + 4] = 0xAA0000;  // one odd pixel in the checkered block
+  Cells cells;
+  cells.reset(4, 3);
+  compose_half_blocks(frame, 0x000000, cells, 1, 1, 2, 2);  // 2x2 cells: pixel boxes of 4x2
+  // Upper left cell: one line pixel among eight of its upper box still shows.
+  EXPECT_EQ(cells.at(1, 1), (Cell{upper_half_block, 0x55FF55, 0x000000, false}));
+  // Lower right cell over the checkered block: the upper box has four white, three blue and
+  // the odd red pixel, so white; the lower box four of each, and the first found (blue) wins.
+  EXPECT_EQ(cells.at(2, 2), (Cell{upper_half_block, 0xFFFFFF, 0x0000AA, false}));
+  EXPECT_EQ(cells.at(2, 1), (Cell{upper_half_block, 0x000000, 0x000000, false}));
+  EXPECT_EQ(cells.at(0, 0), Cell{});  // outside the picture: untouched
+  // A light background (a flash) is the colour left out of the count.
+  compose_half_blocks(frame, 0x55FF55, cells, 1, 1, 2, 2);
+  EXPECT_EQ(cells.at(1, 1).fg, 0x000000u);
+}
+
+TEST(TerminalCells, PaintWritesOnlyWhatChanged) {
+  const FakeCodes codes;
+  Cells shown, wanted;
+  shown.reset(4, 2);
+  wanted.reset(4, 2);
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false), "");
+  wanted.at(0, 1) = Cell{U'A', 0xFFFFFF, 0x0000AA};
+  wanted.at(0, 2) = Cell{U'\u00DC', 0xFFFFFF, 0x0000AA};
+  wanted.at(1, 3) = Cell{U'x', 0xAAAAAA, 0, true};
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,1>[FFFFFF/0000AA]A\xC3\x9C<1,3>[AAAAAA/000000*]x[0]");
+  // The bottom right cell is left alone on a terminal that would scroll.
+  EXPECT_EQ(paint_changes(shown, wanted, codes, true), "<0,1>[FFFFFF/0000AA]A\xC3\x9C[0]");
+  shown = wanted;
+  wanted.at(0, 2).bg = 0xAA0000;
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,2>[FFFFFF/AA0000]\xC3\x9C[0]");
+}
+
+TEST(TerminalCells, LastTextScreenEndsAtItsLastRowOrTheCursor) {
+  const FakeCodes codes;
+  Cells text;
+  text.reset(6, 5, Cell{U' ', 0xAAAAAA, 0x000000});
+  text.at(1, 1) = Cell{U'E', 0xAAAAAA, 0};
+  text.at(1, 2) = Cell{U'5', 0xAAAAAA, 0};
+  EXPECT_EQ(text_screen_lines(text, 0, codes), "\n[AAAAAA/000000] E5[0]\n");
+  EXPECT_EQ(text_screen_lines(text, 4, codes), "\n[AAAAAA/000000] E5[0]\n\n\n");
+  text.at(1, 1).glyph = U' ';
+  text.at(1, 2).glyph = U' ';
+  EXPECT_EQ(text_screen_lines(text, 0, codes), "");  // a cleared screen leaves nothing
+  text.at(0, 5).bg = 0x00AA00;  // a coloured blank counts as something
+  EXPECT_EQ(text_screen_lines(text, 0, codes), "[AAAAAA/000000]     [AAAAAA/00AA00] [0]\n");
+}
+
+}  // namespace
+}  // namespace vornake::host
+#endif
