@@ -25,6 +25,7 @@ namespace {
 
 // What the signal handlers need, kept where they can reach it without allocating.
 volatile std::sig_atomic_t stop_signal_seen = 0;
+volatile std::sig_atomic_t continued_seen = 0;
 int forced_stop_status = 120;
 struct termios saved_modes {};
 bool have_saved_modes = false;
@@ -34,7 +35,7 @@ TerminalDevice* open_device = nullptr;
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_stop[3], previous_fatal[5];
+struct sigaction previous_stop[3], previous_fatal[5], previous_continue;
 
 // Puts the terminal back from inside a signal handler: only write() and tcsetattr().
 void restore_in_emergency() {
@@ -52,6 +53,8 @@ void on_stop_signal(int signal_number) {
   }
   stop_signal_seen = signal_number;
 }
+
+void on_continue(int) { continued_seen = 1; }
 
 void on_fatal_signal(int signal_number) {
   restore_in_emergency();
@@ -74,11 +77,17 @@ void install_handlers() {
   sigemptyset(&fatal.sa_mask);
   fatal.sa_flags = SA_RESETHAND;
   for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &fatal, &previous_fatal[i]);
+  struct sigaction resume {};
+  resume.sa_handler = on_continue;
+  sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, &previous_continue);
 }
 
 void restore_handlers() {
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &previous_stop[i], nullptr);
   for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+  sigaction(SIGCONT, &previous_continue, nullptr);
 }
 
 // A terminfo string capability, or "" when the terminal lacks it.
@@ -121,6 +130,7 @@ void TerminalDevice::open(int stop_status) {
   have_saved_modes = true;
   forced_stop_status = stop_status;
   stop_signal_seen = 0;
+  continued_seen = 0;
   input_is_terminal_ = isatty(STDIN_FILENO) != 0;
 
   // Our handlers go in first, so curses leaves SIGINT and SIGTERM to us.
@@ -232,6 +242,16 @@ bool TerminalDevice::wait_for_input(long microseconds) {
 }
 
 int TerminalDevice::stop_signal() const { return stop_signal_seen; }
+
+bool TerminalDevice::continued() {
+  if (!continued_seen || !open_) return false;
+  continued_seen = 0;
+  reset_prog_mode();
+  keypad(stdscr, FALSE);  // sends the keypad-mode string again
+  keypad(stdscr, TRUE);
+  write(civis_);
+  return true;
+}
 
 void TerminalDevice::write(std::string_view bytes) const {
   while (!bytes.empty()) {

@@ -42,6 +42,9 @@ class TerminalDevice final : public TerminalCodes {
   bool wait_for_input(long microseconds);
   // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop, or 0.
   int stop_signal() const;
+  // True once after the process was stopped and continued (the shell may have changed the
+  // terminal's modes meanwhile): the modes are set again and the screen must be drawn anew.
+  bool continued();
 
   void write(std::string_view bytes) const;
   std::string clear_screen_code() const;

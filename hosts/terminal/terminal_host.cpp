@@ -45,8 +45,10 @@ class TerminalHost final : public Host {
   explicit TerminalHost(const HostOptions& options) : options_(options), script_(parse_key_script(options.keys)) {}
 
   void open() override {
-    device_.open(exit_host_stopped);
+    // The audio device first: what it has to say goes to standard error before the screen
+    // is taken over.
     if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
+    device_.open(exit_host_stopped);
   }
 
   void keyboard_idle() override {
@@ -152,6 +154,7 @@ class TerminalHost final : public Host {
 
   // One host turn: machine time catches up with the real clock, the speaker is heard.
   void turn() {
+    if (device_.continued()) resized_ = true, cursor_visible_ = false;
     const pc::MachineTime target = real_machine_time();
     if (target > pc::machine_now()) pc::advance_clock_to(target);
     if (audio_) audio_->update(pc::machine_now());
