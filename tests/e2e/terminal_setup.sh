@@ -11,6 +11,7 @@ source_dir=${3:?source folder}
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit 77; }
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset TMUX
 tmp=$(mktemp -d)
 socket="vornake-e2e-$$"
 tm() { tmux -L "$socket" -f "$tmp/tmux.conf" "$@"; }
