@@ -15,6 +15,7 @@
 #include "hosts/terminal/terminal_cells.h"
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_keys.h"
+#include "hosts/window/pacing.h"
 #include "services/platform/clock.h"
 #include "services/platform/keyboard_bios.h"
 #include "services/platform/screen_render.h"
@@ -25,7 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto redraw_interval = std::chrono::microseconds(16667);  // at most 60 redraws a second
-constexpr auto frame_interval = redraw_interval;                    // one animation frame per redraw
 constexpr auto input_interval = std::chrono::milliseconds(2);       // keyboard checks while drawing
 constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll that found nothing new
 constexpr auto longest_wait = std::chrono::milliseconds(10);
@@ -42,7 +42,8 @@ const char* signal_name(int signal_number) {
 
 class TerminalHost final : public Host {
  public:
-  explicit TerminalHost(const HostOptions& options) : options_(options), script_(parse_key_script(options.keys)) {}
+  explicit TerminalHost(const HostOptions& options)
+      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed) {}
 
   void open() override {
     // The audio device first: what it has to say goes to standard error before the screen
@@ -103,8 +104,10 @@ class TerminalHost final : public Host {
       read_keys();
       check_stop();
     }
-    if (point == pc::PacePoint::area_fill && options_.speed > 0)
-      show_frame();
+    // The same holds as in a window: a finished animation frame, each state of a flash and the
+    // building up of the final fan are seen, at one redraw each.
+    if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0)
+      show_and_hold(refreshes);
     else
       maybe_present();
   }
@@ -202,18 +205,16 @@ class TerminalHost final : public Host {
     present();
   }
 
-  // An animation frame is complete (the wipe comes next): show it, one frame per interval.
-  void show_frame() {
-    const auto due = last_frame_ + std::chrono::duration_cast<Clock::duration>(frame_interval / options_.speed);
-    while (Clock::now() < due) {
+  // Something complete is on the screen: show it and keep it there for some redraw intervals.
+  void show_and_hold(int refreshes) {
+    present();
+    const auto until = last_present_ + redraw_interval * refreshes;
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
       read_keys();
       check_stop();
-      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now()).count();
-      if (left > 0) device_.wait_for_input(static_cast<long>(left));
+      device_.wait_for_input(static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(until - now).count()));
       turn();
     }
-    last_frame_ = Clock::now();
-    present();
   }
 
   // What the terminal should show now.
@@ -272,6 +273,7 @@ class TerminalHost final : public Host {
 
   HostOptions options_;
   KeyScript script_;
+  Pacer pacer_;
   TerminalDevice device_;
   std::unique_ptr<LiveAudio> audio_;
   std::vector<TerminalInput> inputs_;
@@ -286,7 +288,7 @@ class TerminalHost final : public Host {
   bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
   std::uint64_t drawn_changes_ = 0, idle_changes_ = 0;
   std::uint32_t drawn_cursor_ = 0;
-  Clock::time_point last_present_{}, last_frame_{}, last_input_{};
+  Clock::time_point last_present_{}, last_input_{};
 };
 
 }  // namespace
