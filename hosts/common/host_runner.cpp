@@ -91,12 +91,12 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
                "\n\nThe program itself reads no arguments; these options set up the machine it runs on."};
   app.set_version_flag("--version", std::string(program.name) + " 1.0.0");
   app.footer("In the window, Alt-Enter switches full screen on and off and Pause ends the run; the program\n"
-             "gets every other key (Ctrl-Pause is Ctrl-Break).");
+             "gets every other key (Ctrl-Pause is Ctrl-Break). In the terminal, Ctrl-] ends the run.");
   app.add_option("--display", options.display, "Where to show the screen: window, terminal, none or auto")
       ->check(CLI::IsMember({"auto", "window", "terminal", "none"}));
   app.add_option("--keys", options.keys,
                  "Key script: keys (a, Enter, F1, Ctrl-C, ...), wait:MS, snap:FILE.png, snap:FILE.txt");
-  app.add_option("--speed", speed_text, "Window pacing: a factor (1 = normal, 2 = twice as fast) or max for none");
+  app.add_option("--speed", speed_text, "Window and terminal pacing: a factor (1 = normal, 2 = twice as fast) or max for none");
   app.add_option("--machine", machine_text,
                  "The modelled PC: dos=N, cpu=8086|286|386, memory=KB, fpu=yes|no, adapter=vga|ega|ega-mono|cga|mda|"
                  "hercules, display-memory=64|128|192|256, start-mode=0-3|7, comspec=default|none");
