@@ -40,6 +40,9 @@ class Host : public pc::HostPort {
   // The program has ended: show the outcome (the run-time error line, a refusal) and let go
   // of the screen, the terminal and the audio device.
   virtual void close(const ProgramOutcome& outcome) { (void)outcome; }
+  // True when the program's last screen stays visible on the terminal that standard error
+  // goes to, so the outcome's message is already there and is not echoed again.
+  virtual bool leaves_message_on_terminal() const { return false; }
 };
 
 std::unique_ptr<Host> make_headless_host(const HostOptions& options);

@@ -3,6 +3,8 @@
 //   - text modes: the character cells themselves, in their attributes' colours;
 //   - graphics modes: the picture in upper half blocks, scaled to the terminal at 4:3;
 //   - Ctrl-] or SIGINT, SIGTERM, SIGHUP stop the program from outside (exit_host_stopped).
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -15,7 +17,7 @@
 #include "hosts/terminal/terminal_cells.h"
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_keys.h"
-#include "hosts/window/pacing.h"
+#include "hosts/common/pacing.h"
 #include "services/platform/clock.h"
 #include "services/platform/keyboard_bios.h"
 #include "services/platform/screen_render.h"
@@ -126,6 +128,7 @@ class TerminalHost final : public Host {
       }
       device_.close();
       device_.write(last_screen);
+      screen_kept_ = !last_screen.empty();
     }
     if (audio_) {
       audio_->finish(pc::machine_now());
@@ -141,7 +144,10 @@ class TerminalHost final : public Host {
     }
   }
 
+  bool leaves_message_on_terminal() const override { return screen_kept_ && isatty(STDERR_FILENO); }
+
  private:
+  bool screen_kept_ = false;
   // Machine time the real clock has reached, counted from the first turn of the host.
   pc::MachineTime real_machine_time() {
     const auto now = Clock::now();

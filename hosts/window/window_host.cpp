@@ -19,7 +19,7 @@
 #include "hosts/common/audio_output.h"
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
-#include "hosts/window/pacing.h"
+#include "hosts/common/pacing.h"
 #include "hosts/window/window_keys.h"
 #include "services/platform/clock.h"
 #include "services/platform/keyboard_bios.h"

@@ -1,6 +1,6 @@
 // The window's pacing rules and picture placement, replayed over the opening's sequence of
 // pacing points without opening a window.
-#include "hosts/window/pacing.h"
+#include "hosts/common/pacing.h"
 
 #include <gtest/gtest.h>
 
