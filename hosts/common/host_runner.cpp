@@ -157,7 +157,7 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
     outcome = {exit_host_stopped, std::string("host failure: ") + e.what(), true};
   }
   host->close(outcome);
-  if (!outcome.message.empty() && !host->leaves_message_on_terminal()) std::cerr << outcome.message << "\n";
+  if (!outcome.message.empty() && (outcome.host_stop || !host->leaves_message_on_terminal())) std::cerr << outcome.message << "\n";
   return outcome.status;
 }
 
