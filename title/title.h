@@ -2,6 +2,7 @@
 #pragma once
 
 #include "services/frame/machine_profile.h"
+#include "services/image/image.h"
 
 namespace vornake::title {
 
@@ -9,6 +10,9 @@ namespace vornake::title {
 struct TitleVariables {
   float X = 0;  // inner counter; also the counter of every later loop
   float Y = 0;  // outer counter: the spacing of the lines in one animation frame
+  // The picture array: subscripts 0-8000 of 32-bit integers, zero-filled, 32004 bytes, which
+  // is exactly one 320x200 image with its header.
+  ArrayDescriptor A = dimension_array(0, 8000, 4);
 };
 
 extern const ProgramRequirements requirements;
