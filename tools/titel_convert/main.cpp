@@ -1,0 +1,128 @@
+// titel_convert: makes the title picture file "Titel.dat" from a 320x200 PNG, and shows a
+// "Titel.dat" as a PNG the way the title program puts it on the screen.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "png_file.h"
+#include "services/display/display.h"
+#include "services/frame/frame.h"
+#include "services/image/image.h"
+#include "services/platform/machine.h"
+#include "services/platform/screen_render.h"
+#include "titel_format.h"
+
+namespace {
+
+void to_dat(const std::string& in, const std::string& out) {
+  const titel::RgbImage image = titel::read_png(in);
+  if (image.width != titel::width || image.height != titel::height)
+    throw std::runtime_error(in + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                             " pixels; the title picture must be exactly 320x200");
+  const auto colours = titel::colours_after_put();
+  titel::Attributes pixels(image.pixels.size());
+  std::size_t inexact = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = titel::nearest_attribute(image.pixels[i], colours);
+    if (colours[pixels[i]] != image.pixels[i]) ++inexact;
+  }
+  if (inexact)
+    std::cerr << "titel_convert: " << inexact
+              << " pixels were none of the 16 colours of the 320x200 mode and took the nearest one\n";
+  std::ofstream file(out, std::ios::binary);
+  file << titel::format_numbers(titel::encode(pixels));
+  if (!file.flush()) throw std::runtime_error("cannot write " + out);
+}
+
+enum class Flash { before, during, after };
+
+// Runs the picture phase's screen steps on the PC model: the 320x200 mode, a cleared screen,
+// the picture put with xor at (0,0), then as many palette loads as the flash asks for.
+titel::RgbImage render(const std::vector<long double>& numbers, Flash flash) {
+  using namespace vornake;
+  static const ProgramRequirements needs{"titel_convert", false, false, 0, true, false, 32};
+  std::vector<std::int32_t> values;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const long double r = std::nearbyint(numbers[i]);
+    if (!(r >= -2147483648.0L && r <= 2147483647.0L))
+      throw std::runtime_error("number " + std::to_string(i + 1) +
+                               " is outside -2147483648 ... 2147483647; title stops there with error 6");
+    values.push_back(static_cast<std::int32_t>(r));
+  }
+  pc::RgbFrame frame;
+  pc::power_on(pc::MachineConfig{}, nullptr);
+  const ProgramOutcome outcome = run_program(needs, [&] {
+    start_program();
+    set_screen_mode(7);
+    clear_screen();
+    ArrayDescriptor a = dimension_array(0, static_cast<std::int16_t>(titel::number_count - 1), 4);
+    for (int i = 0; i < titel::number_count; ++i) store_int32(array_element(a, static_cast<std::int16_t>(i)), values[i]);
+    put_image(0, 0, a, PutAction::xor_);
+    if (flash != Flash::before) set_colour(0, 15);
+    if (flash == Flash::after) set_colour(15, 0);
+    pc::render_visible_screen(frame);
+    end_program();
+  });
+  if (outcome.status != 0) {
+    const auto header = static_cast<std::uint32_t>(values[0]);
+    throw std::runtime_error("the header " + std::to_string(values[0]) + " asks for a picture of " +
+                             std::to_string(header & 0xFFFF) + "x" + std::to_string(header >> 16) +
+                             " pixels, which does not fit the 320x200 screen at (0,0); title stops with error 5");
+  }
+  return {frame.width, frame.height, frame.pixels};
+}
+
+void to_png(const std::string& in, const std::string& out, Flash flash) {
+  std::ifstream file(in, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + in);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::vector<long double> numbers = titel::read_numbers(text, titel::number_count);
+  if (numbers.size() < static_cast<std::size_t>(titel::number_count))
+    throw std::runtime_error(in + " holds " + std::to_string(numbers.size()) +
+                             " numbers; title reads 8001 and stops with error 62 without them");
+  titel::write_png(out, render(numbers, flash));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Converts the VORNAKE title picture between a 320x200 PNG and the file Titel.dat that the title program "
+      "reads (8001 numbers: the header 13107520, then the plane bytes as signed 32-bit values)."};
+  app.require_subcommand(1);
+  std::string in, out;
+
+  CLI::App* dat = app.add_subcommand(
+      "to-dat", "PNG -> Titel.dat. The PNG must be 320x200; every colour becomes the nearest of the 16 colours the "
+                "320x200 mode shows right after the picture is put.");
+  dat->add_option("picture", in, "PNG file, 320x200")->required()->check(CLI::ExistingFile);
+  dat->add_option("titel", out, "Titel.dat to write")->required();
+
+  std::string flash_name = "before";
+  CLI::App* png = app.add_subcommand(
+      "to-png", "Titel.dat -> PNG, as title shows it right after the put (before the background first flashes).");
+  png->add_option("titel", in, "Titel.dat file")->required()->check(CLI::ExistingFile);
+  png->add_option("picture", out, "PNG file to write")->required();
+  png->add_option("--flash", flash_name,
+                  "Which moment to show: before (default), during (background light grey) or after the first flash "
+                  "(background black, attribute 6 light red)")
+      ->check(CLI::IsMember({"before", "during", "after"}));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  try {
+    if (*dat) to_dat(in, out);
+    if (*png)
+      to_png(in, out, flash_name == "during" ? Flash::during : flash_name == "after" ? Flash::after : Flash::before);
+  } catch (const std::exception& e) {
+    std::cerr << "titel_convert: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
