@@ -1,7 +1,6 @@
 #include "tests/image/image_test_support.h"
 
 #include "services/display/display.h"
-#include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
 
 namespace vornake::test {
@@ -23,16 +22,6 @@ ArrayDescriptor make_image(int w, int h, const AttributeAt& attribute, int spare
           a.storage[4 + static_cast<std::size_t>((y * 4 + k) * block + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
   return a;
-}
-
-ProgramOutcome run_body(const std::function<void()>& body) {
-  static const ProgramRequirements needs{"test", false, false, 0, true, false, 32};
-  pc::power_on(pc::MachineConfig{}, nullptr);
-  return run_program(needs, [&] {
-    start_program();
-    body();
-    end_program();
-  });
 }
 
 void paint_screen(const AttributeAt& pattern) {

@@ -8,15 +8,15 @@
 #include "services/image/image.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
-#include "services/text/text.h"
 #include "tests/image/image_test_support.h"
+#include "tests/support/fixture.h"
 
 namespace vornake {
 namespace {
 
 using test::make_image;
 using test::paint_screen;
-using test::run_body;
+using test::run;
 
 int background(int x, int y) { return (x * 7 + y * 3 + x / 5) & 15; }
 int picture(int x, int y) { return (x * 5 + y * 11 + 1) & 15; }
@@ -56,7 +56,7 @@ class PutImagePlacement : public testing::TestWithParam<PlacementCase> {};
 TEST_P(PutImagePlacement, ChangesExactlyTheImagePixelsByTheAction) {
   const PlacementCase c = GetParam();
   std::string mismatch = "not run";
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(static_cast<std::int16_t>(c.mode));
     paint_screen(background);
     const ArrayDescriptor image = make_image(c.w, c.h, picture);
@@ -83,7 +83,7 @@ TEST(PutImage, KeepsTheScreenBitsBesideAnImageThatStartsMidByte) {
   // w = 10 at x = 3: bytes 0 and 1 of each plane row are touched; bits 7-5 of byte 0
   // (pixels 0-2) and bits 2-0 of byte 1 (pixels 13-15) keep their old values.
   std::array<std::uint8_t, 4> byte0{}, byte1{};
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     for (int p = 0; p < 4; ++p) {
       pc::ega_write(0, 0xA5, static_cast<std::uint8_t>(1 << p), 0xFF, pc::EgaFunction::replace);
@@ -104,7 +104,7 @@ TEST(PutImage, KeepsTheScreenBitsBesideAnImageThatStartsMidByte) {
 
 TEST(PutImage, TwoBitsAtSevenTouchBitZeroAndBitSevenOfTwoBytes) {
   std::array<std::uint8_t, 4> byte0{}, byte1{};
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     put_image(7, 0, make_image(2, 1, [](int, int) { return 15; }), PutAction::or_);
     for (int p = 0; p < 4; ++p) {
@@ -121,7 +121,7 @@ TEST(PutImage, TwoBitsAtSevenTouchBitZeroAndBitSevenOfTwoBytes) {
 
 TEST(PutImage, XorTwiceRestoresTheScreen) {
   bool restored = false;
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     paint_screen(background);
     const auto before = pc::machine.video.planes;
@@ -137,7 +137,7 @@ TEST(PutImage, XorTwiceRestoresTheScreen) {
 
 TEST(PutImage, InvertedReplaceTurnsFiveIntoTenWhateverWasThere) {
   std::vector<int> got;
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     paint_screen(background);
     put_image(0, 0, make_image(16, 1, [](int, int) { return 5; }), PutAction::inverted_replace);
@@ -150,7 +150,7 @@ TEST(PutImage, InvertedReplaceTurnsFiveIntoTenWhateverWasThere) {
 TEST(PutImage, CountsFromTheViewportOriginAndMustFitTheViewport) {
   int corner = -1, beside = -1, far_corner = -1;
   std::int16_t last_x = 0, last_y = 0;
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     set_viewport(ViewportCorners{100, 50, 219, 149});
     put_image(0, 0, make_image(120, 100, [](int, int) { return 9; }), PutAction::xor_);
@@ -172,7 +172,7 @@ TEST(PutImage, CountsFromTheViewportOriginAndMustFitTheViewport) {
 TEST(PutImage, RoundsThePointHalfToEvenAndMayCountFromTheLastPoint) {
   std::vector<std::array<int, 2>> last;
   int relative_corner = -1;
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     const ArrayDescriptor dot = make_image(1, 1, [](int, int) { return 12; });
     put_image(0.5f, 1.5f, dot, PutAction::replace);
@@ -202,7 +202,7 @@ class PutImageFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(PutImageFailure, RaisesItsErrorAndDrawsNothing) {
   const FailureCase c = GetParam();
   std::array<std::array<std::uint8_t, 65536>, 4> before{};
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     paint_screen(background);
     before = pc::machine.video.planes;
@@ -232,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"action code 5", 8, 8, 0, 0, 5, 0, 5}));
 
 TEST(PutImage, RefusesTextModeAndArraysWithoutElements) {
-  const ProgramOutcome text = run_body([] { put_image(0, 0, make_image(1, 1, picture), PutAction::xor_); });
+  const ProgramOutcome text = run([] { put_image(0, 0, make_image(1, 1, picture), PutAction::xor_); });
   EXPECT_EQ(text.status, 5);
-  const ProgramOutcome none = run_body([] {
+  const ProgramOutcome none = run([] {
     set_screen_mode(7);
     put_image(0, 0, ArrayDescriptor{}, PutAction::xor_);
   });
@@ -243,7 +243,7 @@ TEST(PutImage, RefusesTextModeAndArraysWithoutElements) {
 
 TEST(PutImage, EmptyImagesDrawNothing) {
   bool unchanged = false;
-  const ProgramOutcome out = run_body([&] {
+  const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     paint_screen(background);
     const auto before = pc::machine.video.planes;
@@ -258,7 +258,7 @@ TEST(PutImage, EmptyImagesDrawNothing) {
 
 TEST(ArrayElement, ChecksTheSubscriptAgainstTheBounds) {
   std::int32_t last = 0;
-  const ProgramOutcome ok = run_body([&] {
+  const ProgramOutcome ok = run([&] {
     ArrayDescriptor a = dimension_array(0, 8000, 4);
     EXPECT_EQ(a.storage.size(), 32004u);
     store_int32(array_element(a, 8000), -123456789);
@@ -271,7 +271,7 @@ TEST(ArrayElement, ChecksTheSubscriptAgainstTheBounds) {
   EXPECT_EQ(last, -123456789);
 
   for (const std::int16_t i : {std::int16_t{8001}, std::int16_t{-1}, std::int16_t{-32768}}) {
-    const ProgramOutcome out = run_body([&] {
+    const ProgramOutcome out = run([&] {
       ArrayDescriptor a = dimension_array(0, 8000, 4);
       array_element(a, i);
     });
@@ -280,7 +280,7 @@ TEST(ArrayElement, ChecksTheSubscriptAgainstTheBounds) {
 }
 
 TEST(ArrayElement, RefusesArraysWithoutStorageAndOffsetsBeyondSixteenBits) {
-  EXPECT_EQ(run_body([] {
+  EXPECT_EQ(run([] {
               ArrayDescriptor none;
               none.bounds = {ArrayBounds{0, 10}};
               none.count = 11;
@@ -288,7 +288,7 @@ TEST(ArrayElement, RefusesArraysWithoutStorageAndOffsetsBeyondSixteenBits) {
             }).status,
             9);
   // Bounds that would put an element beyond 64 KB of storage.
-  EXPECT_EQ(run_body([] {
+  EXPECT_EQ(run([] {
               ArrayDescriptor wide;
               wide.has_storage = true;
               wide.storage.resize(16);
@@ -297,9 +297,9 @@ TEST(ArrayElement, RefusesArraysWithoutStorageAndOffsetsBeyondSixteenBits) {
               array_element(wide, 16384);
             }).status,
             9);
-  EXPECT_EQ(run_body([] { dimension_array(0, 16383, 4); }).status, 9);  // 65536 bytes
-  EXPECT_EQ(run_body([] { dimension_array(-5, 16378, 4); }).status, 9);
-  EXPECT_EQ(run_body([] { dimension_array(0, 16382, 4); }).status, 0);  // 65532 bytes
+  EXPECT_EQ(run([] { dimension_array(0, 16383, 4); }).status, 9);  // 65536 bytes
+  EXPECT_EQ(run([] { dimension_array(-5, 16378, 4); }).status, 9);
+  EXPECT_EQ(run([] { dimension_array(0, 16382, 4); }).status, 0);  // 65532 bytes
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class WaitingHost : public pc::HostPort {
   }
   void wait_until(pc::MachineTime until) override { pc::advance_clock_to(until); }
   void pace(pc::PacePoint p) override {
+    if (seen) return;  // counted up to the key wait; the picture phase follows
     if (p == pc::PacePoint::area_fill) ++fills;
     if (p == pc::PacePoint::palette_loaded) ++palette_loads;
   }
@@ -61,10 +62,10 @@ TEST(TitleOpening, ScreenAtTheKeyWait) {
   const ProgramOutcome outcome = run_program(title::requirements, title::title_main);
   ASSERT_TRUE(host.seen);
   EXPECT_EQ(host.mode, 0x10);
-  // 182 wipes plus the clear_screen after the mode change; palette loads: start-up, the 40
-  // flashes, and the default palette given back at the end.
+  // 182 wipes plus the clear_screen after the mode change; palette loads: start-up and the 40
+  // flashes.
   EXPECT_EQ(host.fills, 183);
-  EXPECT_EQ(host.palette_loads, 42);
+  EXPECT_EQ(host.palette_loads, 41);
   EXPECT_EQ(host.palette0, 0);  // the flashes end black
   EXPECT_EQ(host.draw_colour, 15);
   EXPECT_EQ(host.last_point, (std::pair{639, 199}));

@@ -7,6 +7,7 @@
 #include "services/frame/frame.h"
 #include "services/keyboard_strings/byte_string.h"
 #include "services/platform/machine.h"
+#include "tests/support/fixture.h"
 
 namespace vornake::test {
 
@@ -50,16 +51,14 @@ bool file_input_works() {
     const auto dir = picture_folder("probe", {"42"}, true);
     pc::MachineConfig config;
     config.current_directory = dir.string();
-    pc::power_on(config, nullptr);
-    static const ProgramRequirements needs{"probe", false, false, 0, true, true, 32};
     long double value = 0;
-    const ProgramOutcome out = run_program(needs, [&] {
-      start_program();
-      open_input(ByteString::literal("Titel.dat"), 1, 128);
-      value = input_number(1);
-      close_file(1);
-      end_program();
-    });
+    const ProgramOutcome out = run(
+        [&] {
+          open_input(ByteString::literal("Titel.dat"), 1, 128);
+          value = input_number(1);
+          close_file(1);
+        },
+        config);
     return out.status == 0 && value == 42;
   }();
   return works;
