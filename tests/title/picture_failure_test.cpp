@@ -2,6 +2,7 @@
 // start-up text mode is back. The whole program runs through the headless host's own entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace {
 
 struct FailureCase {
   const char* name;
-  bool needs_file_input;  // the failure lies beyond opening the file
   unsigned error;
   const char* message;
 };
@@ -34,7 +34,6 @@ class PictureFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(PictureFailure, StopsWithItsErrorInTheStartUpTextMode) {
   const FailureCase c = GetParam();
-  if (c.needs_file_input && !test::file_input_works()) GTEST_SKIP() << "file input cannot read files yet";
   const auto folder = test::picture_folder(c.name, variant(c.name), std::string(c.name) != "missing");
   const std::string dos_dir = "--dos-dir=" + folder.string();
   std::vector<std::string> args = {"title", "--display=none", dos_dir, "--keys=a", "--no-audio"};
@@ -50,14 +49,15 @@ TEST_P(PictureFailure, StopsWithItsErrorInTheStartUpTextMode) {
   EXPECT_EQ(echoed, std::string(c.message) + "\n");
   EXPECT_EQ(pc::machine.video.bios_mode, 3);
   EXPECT_NE(host::text_grid_utf8().find(c.message), std::string::npos) << "the message is on the text screen";
+  std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureFailure,
-    testing::Values(FailureCase{"missing", false, 53, "Error 53 at pgm-ctr: 305"},
-                    FailureCase{"short", true, 62, "Error 62 at pgm-ctr: 311"},
-                    FailureCase{"too_large", true, 6, "Error 6 at pgm-ctr: 311"},
-                    FailureCase{"too_wide", true, 5, "Error 5 at pgm-ctr: 330"}),
+    testing::Values(FailureCase{"missing", 53, "Error 53 at pgm-ctr: 305"},
+                    FailureCase{"short", 62, "Error 62 at pgm-ctr: 311"},
+                    FailureCase{"too_large", 6, "Error 6 at pgm-ctr: 311"},
+                    FailureCase{"too_wide", 5, "Error 5 at pgm-ctr: 330"}),
     [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,13 +1,8 @@
 #include "tests/title/picture_fixture.h"
 
-#include <fstream>
-#include <sstream>
+#include <unistd.h>
 
-#include "services/files/files.h"
-#include "services/frame/frame.h"
-#include "services/keyboard_strings/byte_string.h"
-#include "services/platform/machine.h"
-#include "tests/support/fixture.h"
+#include <fstream>
 
 namespace vornake::test {
 
@@ -36,7 +31,8 @@ std::vector<int> picture_attributes(const std::vector<std::string>& lines) {
 }
 
 std::filesystem::path picture_folder(const std::string& name, const std::vector<std::string>& lines, bool write_file) {
-  const auto dir = std::filesystem::temp_directory_path() / ("vornake_picture_" + name);
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("vornake_picture_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   if (write_file) {
@@ -44,24 +40,6 @@ std::filesystem::path picture_folder(const std::string& name, const std::vector<
     for (const auto& l : lines) out << l << "\r\n";
   }
   return dir;
-}
-
-bool file_input_works() {
-  static const bool works = [] {
-    const auto dir = picture_folder("probe", {"42"}, true);
-    pc::MachineConfig config;
-    config.current_directory = dir.string();
-    long double value = 0;
-    const ProgramOutcome out = run(
-        [&] {
-          open_input(ByteString::literal("Titel.dat"), 1, 128);
-          value = input_number(1);
-          close_file(1);
-        },
-        config);
-    return out.status == 0 && value == 42;
-  }();
-  return works;
 }
 
 }  // namespace vornake::test

@@ -1,5 +1,5 @@
 // What the picture-phase tests of the title share: the committed "Titel.dat" decoded on its
-// own terms, fixture folders with variants of it, and whether file input can read a file yet.
+// own terms, and fixture folders with variants of it.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +12,9 @@ namespace vornake::test {
 std::vector<std::string> disk_picture_lines();
 // The 320x200 attributes a "Titel.dat" of full-screen numbers stands for, row after row.
 std::vector<int> picture_attributes(const std::vector<std::string>& lines);
-// A fresh folder holding "Titel.dat" made of `lines`, each ended with CR LF (no file at all
-// when `write_file` is false).
+// A fresh folder of this test process holding "Titel.dat" made of `lines`, each ended with
+// CR LF (no file at all when `write_file` is false).
 std::filesystem::path picture_folder(const std::string& name, const std::vector<std::string>& lines,
                                      bool write_file = true);
-// True once open_input and input_number read a real file (the file input service exists).
-bool file_input_works();
 
 }  // namespace vornake::test

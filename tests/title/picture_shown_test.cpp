@@ -79,7 +79,6 @@ std::string first_difference(const pc::RgbFrame& frame, const std::vector<int>& 
 class PictureShown : public testing::TestWithParam<Key> {};
 
 TEST_P(PictureShown, EqualsTheFileBeforeDuringAndAfterTheFirstFlash) {
-  if (!test::file_input_works()) GTEST_SKIP() << "file input cannot read files yet";
   const std::vector<std::string> lines = test::disk_picture_lines();
   ASSERT_EQ(lines.size(), 8001u);
   ASSERT_EQ(lines[0], "13107520");

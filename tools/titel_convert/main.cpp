@@ -9,8 +9,12 @@
 
 #include "png_file.h"
 #include "services/display/display.h"
+#include "services/files/files.h"
+#include "services/files/number_store.h"
 #include "services/frame/frame.h"
 #include "services/image/image.h"
+#include "services/keyboard_strings/byte_string.h"
+#include "services/platform/dos_files.h"
 #include "services/platform/machine.h"
 #include "services/platform/screen_render.h"
 #include "titel_format.h"
@@ -39,51 +43,60 @@ void to_dat(const std::string& in, const std::string& out) {
 
 enum class Flash { before, during, after };
 
-// Runs the picture phase's screen steps on the PC model: the 320x200 mode, a cleared screen,
-// the picture put with xor at (0,0), then as many palette loads as the flash asks for.
-titel::RgbImage render(const std::vector<long double>& numbers, Flash flash) {
+// Runs the picture phase's steps on the PC model with `text` as "Titel.dat": the 320x200 mode,
+// a cleared screen, 8001 numbers read by the file input into the picture array, the put with
+// xor at (0,0), then as many palette loads as the flash asks for. The failures are title's own.
+titel::RgbImage render(const std::string& name, std::string text, Flash flash) {
   using namespace vornake;
-  static const ProgramRequirements needs{"titel_convert", false, false, 0, true, false, 32};
-  std::vector<std::int32_t> values;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    const long double r = std::nearbyint(numbers[i]);
-    if (!(r >= -2147483648.0L && r <= 2147483647.0L))
-      throw std::runtime_error("number " + std::to_string(i + 1) +
-                               " is outside -2147483648 ... 2147483647; title stops there with error 6");
-    values.push_back(static_cast<std::int32_t>(r));
-  }
+  static const ProgramRequirements needs{"titel_convert", false, false, 65536, true, true, 32};
   pc::RgbFrame frame;
+  int reading = -1;  // the number being read, when the run stops there
+  std::int32_t header = 0;
   pc::power_on(pc::MachineConfig{}, nullptr);
   const ProgramOutcome outcome = run_program(needs, [&] {
     start_program();
     set_screen_mode(7);
     clear_screen();
+    pc::dos_put_memory_file("TITEL.DAT", std::move(text));
+    open_input(ByteString::literal("Titel.dat"), 1, 128);
     ArrayDescriptor a = dimension_array(0, static_cast<std::int16_t>(titel::number_count - 1), 4);
-    for (int i = 0; i < titel::number_count; ++i) store_int32(array_element(a, static_cast<std::int16_t>(i)), values[i]);
+    for (reading = 0; reading < titel::number_count; ++reading) {
+      const long double number = input_number(1);
+      store_int32(array_element(a, static_cast<std::int16_t>(reading)), store_rounded_int32(number));
+      check_pending_error();
+    }
+    close_file(1);
+    header = load_int32(array_element(a, 0));
     put_image(0, 0, a, PutAction::xor_);
     if (flash != Flash::before) set_colour(0, 15);
     if (flash == Flash::after) set_colour(15, 0);
     pc::render_visible_screen(frame);
     end_program();
   });
-  if (outcome.status != 0) {
-    const auto header = static_cast<std::uint32_t>(values[0]);
-    throw std::runtime_error("the header " + std::to_string(values[0]) + " asks for a picture of " +
-                             std::to_string(header & 0xFFFF) + "x" + std::to_string(header >> 16) +
-                             " pixels, which does not fit the 320x200 screen at (0,0); title stops with error 5");
+  const std::string number = "number " + std::to_string(reading + 1) + " of " + name;
+  switch (outcome.status) {
+    case 0: return {frame.width, frame.height, frame.pixels};
+    case 62:
+      throw std::runtime_error(name + " ends before number " + std::to_string(reading + 1) +
+                               "; title reads 8001 numbers and stops with error 62");
+    case 6: throw std::runtime_error(number + " is outside -2147483648 ... 2147483647; title stops with error 6");
+    case 5:
+      if (reading == titel::number_count) {
+        const auto h = static_cast<std::uint32_t>(header);
+        throw std::runtime_error("the header " + std::to_string(header) + " asks for a picture of " +
+                                 std::to_string(h & 0xFFFF) + "x" + std::to_string(h >> 16) +
+                                 " pixels, which does not fit the 320x200 screen at (0,0); title stops with error 5");
+      }
+      [[fallthrough]];
+    default: throw std::runtime_error("title stops with " + outcome.message + " reading " + number);
   }
-  return {frame.width, frame.height, frame.pixels};
 }
 
 void to_png(const std::string& in, const std::string& out, Flash flash) {
   std::ifstream file(in, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + in);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const std::vector<long double> numbers = titel::read_numbers(text, titel::number_count);
-  if (numbers.size() < static_cast<std::size_t>(titel::number_count))
-    throw std::runtime_error(in + " holds " + std::to_string(numbers.size()) +
-                             " numbers; title reads 8001 and stops with error 62 without them");
-  titel::write_png(out, render(numbers, flash));
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  titel::write_png(out, render(in, std::move(text), flash));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace titel {
@@ -28,10 +27,5 @@ std::uint8_t nearest_attribute(std::uint32_t rgb, const std::array<std::uint32_t
 std::vector<std::int32_t> encode(const Attributes& pixels);
 // The values as the file's text: one decimal number per line, CR LF after each.
 std::string format_numbers(const std::vector<std::int32_t>& values);
-
-// Reads up to `limit` numbers from the file's text by its number syntax: fields end at a
-// blank, a comma or CR; TAB and LF are dropped; byte 26 ends the data; "&H", "&O", "&B" radix
-// forms; text that is not a number reads as 0.
-std::vector<long double> read_numbers(std::string_view text, std::size_t limit);
 
 }  // namespace titel
