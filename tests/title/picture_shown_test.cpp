@@ -110,5 +110,60 @@ TEST_P(PictureShown, EqualsTheFileBeforeDuringAndAfterTheFirstFlash) {
 INSTANTIATE_TEST_SUITE_P(CaptionsKeys, PictureShown,
                          testing::Values(Key{'a', 0x1E}, Key{0, 0x3B}, Key{0, 0}));
 
+
+// Presses the captions key, then a second key at the first wait of the fanfare (a free slot
+// in the note queue). Records what follows in the picture's mode.
+class FanfareKeyHost final : public pc::HostPort {
+ public:
+  void keyboard_idle() override {
+    if (pc::machine.video.bios_mode == 0x0D) ++picture_polls;
+    if (!captions_key_sent) {
+      captions_key_sent = true;
+      pc::keyboard_push(' ', 0x39);
+    }
+    pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 1000);
+  }
+  void wait_until(pc::MachineTime until) override {
+    if (pc::machine.video.bios_mode == 0x0D && !key_time) {
+      key_time = pc::machine_now();
+      pc::keyboard_push('x', 0x2D);
+    }
+    pc::advance_clock_to(until);
+  }
+  void pace(pc::PacePoint point) override {
+    if (point == pc::PacePoint::palette_loaded && pc::machine.video.bios_mode == 0x0D) ++picture_palette_loads;
+    if (point == pc::PacePoint::mode_set && pc::machine.video.bios_mode == 3 && key_time && !end_time) {
+      end_time = pc::machine_now();
+      const auto& line = pc::machine.timer.speaker_timeline;
+      speaker_off_at_end = !line.empty() && !line.back().on;
+      last_speaker_change = line.empty() ? 0 : line.back().time;
+    }
+  }
+
+  bool captions_key_sent = false;
+  int picture_polls = 0, picture_palette_loads = 0;
+  std::optional<pc::MachineTime> key_time, end_time;
+  bool speaker_off_at_end = false;
+  pc::MachineTime last_speaker_change = 0;
+};
+
+TEST(PictureFanfare, AKeyDuringTheSweepSkipsTheFlashButNotTheTonesStillQueued) {
+  FanfareKeyHost host;
+  pc::MachineConfig config;
+  config.current_directory = std::string(VORNAKE_SOURCE_DIR) + "/disk";
+  pc::power_on(config, &host);
+  const ProgramOutcome outcome = run_program(title::requirements, title::title_main);
+  EXPECT_EQ(outcome.status, 0) << outcome.message;
+  ASSERT_TRUE(host.key_time && host.end_time);
+  // The flash loop's first test finds the key: no poll comes up empty and the only palette
+  // load in the picture's mode is the default palette given back at the end.
+  EXPECT_EQ(host.picture_polls, 0);
+  EXPECT_EQ(host.picture_palette_loads, 1);
+  // The start-up mode comes back only after the tones queued at the key have played.
+  EXPECT_TRUE(host.speaker_off_at_end);
+  EXPECT_GT(host.last_speaker_change, *host.key_time + pc::machine_time_from_ms(100));
+  EXPECT_LE(host.last_speaker_change, *host.end_time);
+}
+
 }  // namespace
 }  // namespace vornake
