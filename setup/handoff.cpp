@@ -1,18 +1,23 @@
-// After "J": the installer clears the screen and hands over to the install batch file.
+// After "J": the installer copies nothing itself. It clears the screen and hands the process
+// over to the command interpreter, which runs the install batch file "-.BAT" with the floppy
+// answer as its first and the hard-disk answer as its second argument. Nothing after shell
+// runs: the process ends with the interpreter's exit code.
 #include "services/display/display.h"
 #include "services/frame/frame.h"
+#include "services/keyboard_strings/byte_string.h"
+#include "services/shell/shell.h"
 #include "setup/setup.h"
 
 namespace vornake::setup {
 
-// Until the command interpreter hand-off is built the installer ends here, on the cleared
-// screen.
 void installation_handoff(SetupVariables& v) {
-  (void)v;
   statement(900);
   clear_screen();
-  statement(990);
-  end_program();
+  statement(910);
+  const ByteString command = concatenate(
+      concatenate(concatenate(ByteString::literal("-.BAT "), v.floppy), ByteString::literal(" ")), v.hard_disk);
+  statement(920);
+  shell(command);
 }
 
 }  // namespace vornake::setup

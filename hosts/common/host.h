@@ -43,7 +43,15 @@ class Host : public pc::HostPort {
   // True when the program's last screen stays visible on the terminal that standard error
   // goes to, so the outcome's message is already there and is not echoed again.
   virtual bool leaves_message_on_terminal() const { return false; }
+  // Starts a host program for the DOS model (host_process.cpp).
+  pc::HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment,
+                                      const std::string& directory) override;
 };
+
+// Runs a host program directly (no shell), in `directory`, with `environment`, and waits.
+pc::HostProgramRun run_host_process(const std::string& path, const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& environment, const std::string& directory);
 
 std::unique_ptr<Host> make_headless_host(const HostOptions& options);
 std::unique_ptr<Host> make_window_host(const HostOptions& options);    // nullptr when not built

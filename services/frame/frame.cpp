@@ -72,6 +72,8 @@ void start_program() {
   reset_sound();
 }
 
+void finish_program_duties() { finish_duties(true); }
+
 void end_program() {
   finish_duties(true);
   throw ProgramExit{0};
@@ -108,7 +110,7 @@ ProgramOutcome run_program(const ProgramRequirements& needs, const MainRoutine& 
     main();
     end_program();
   } catch (const ProgramExit& exit) {
-    return {exit.status, error_state.message, false};
+    return {exit.status, exit.message.empty() ? error_state.message : exit.message, false};
   } catch (const pc::HostStop& stop) {
     // Stopped from outside: give back what start-up took, without waiting for anything.
     release_timer(false);

@@ -15,6 +15,7 @@ inline constexpr int exit_refused = 1;
 
 struct ProgramExit {
   int status;
+  std::string message{};  // a line for the host to echo on standard error (the error line otherwise)
 };
 
 // How a run ended, for the host: the process status and the line to echo on standard error
@@ -35,6 +36,9 @@ ProgramOutcome run_program(const ProgramRequirements& needs, const MainRoutine& 
 void start_program();
 // Normal end: tones finish, timer released, files closed, display restored; exit code 0.
 [[noreturn]] void end_program();
+// end_program's duties before its exit: queued tones play to their end, the timer is
+// released, files are closed and the display restored (shell shares them).
+void finish_program_duties();
 // Stops the program with a run-time error (a pending numeric error takes precedence).
 [[noreturn]] void raise_error(unsigned number);
 // Called after every statement with floating-point work: raises a pending numeric error.

@@ -1,10 +1,27 @@
 // The model's file system: DOS names (drive letters, backslashes, 8.3 names in any case) to
 // the host files they stand for. Names match without regard to case, as DOS does, on a host
 // whose file system is case-sensitive.
+//
+// Drives. Every letter stands for a host folder. Unless --drive X:PATH names another folder,
+//   A: and B: are the folder the program was started from (the DOS current directory:
+//          --dos-dir, else the working directory), and
+//   C:     is a folder of the user's: $XDG_DATA_HOME/vornake/C when XDG_DATA_HOME is an
+//          absolute path, else $HOME/.local/share/vornake/C; it is made when first used.
+// The current drive is the first one, from A: on, whose folder holds the DOS current directory
+// (with the directory as the drive's current directory); when none does, the first letter
+// without a folder gets it as its root.
+//
+// Names. A host entry is seen by DOS only when its name, upper-cased, is a valid 8.3 name; it
+// is shown in upper case. Names given to DOS are upper-cased and cut to 8.3 as DOS cuts them;
+// new files and folders get those upper-case names on the host. No path ever leaves its
+// drive's folder: ".." at the root is refused, and so is a symbolic link that leads out.
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornake::pc {
 
@@ -16,6 +33,27 @@ enum class DosError : int {
   too_many_open_files = 4,
   access_denied = 5,
   invalid_drive = 15,
+  current_directory = 16,  // the current directory of a drive cannot be removed
+  no_more_files = 18,
+  write_fault = 29,
+  read_fault = 30,
+  disk_full = 39,
+  file_exists = 80,
+};
+
+inline constexpr int dos_drive_count = 26;
+
+// A DOS path taken apart: the drive (0 = A:) and the folders and name below its root, with
+// "." and ".." already applied. The last component may hold the wildcards "?" and "*".
+struct DosPath {
+  int drive = 0;
+  std::vector<std::string> components;
+};
+
+struct ParsedPath {
+  DosError error = DosError::none;
+  DosPath path;
+  bool trailing_backslash = false;  // the name ended in "\" (or was a bare "X:")
 };
 
 struct ResolvedPath {
@@ -23,10 +61,59 @@ struct ResolvedPath {
   std::filesystem::path host_path;  // valid when error is none
 };
 
+// One entry of a folder as DOS sees it.
+struct DosEntry {
+  std::string name;  // upper-case 8.3 name
+  std::filesystem::path host_path;
+  bool directory = false;
+  std::uintmax_t size = 0;
+};
+
+// --- names ---
+// The 8.3 form DOS makes of a name: upper-cased, the base cut to 8 and the extension to 3
+// characters; nothing when a character is not allowed in a DOS name or the base is empty.
+// "." and ".." are kept as they are. Wildcards are allowed when `wildcards` is set.
+std::optional<std::string> dos_name_form(std::string_view name, bool wildcards = false);
+// Whether a host file name is seen by DOS (it is a valid 8.3 name as it stands, in any case).
+std::optional<std::string> dos_visible_name(std::string_view host_name);
+// The eleven-character blank-padded form ("NAME    EXT"); "*" fills the rest of its part with "?".
+std::string dos_fcb_form(std::string_view name);
+// Whether a DOS name matches a pattern with "?" and "*", compared in the eleven-character form.
+bool dos_name_matches(std::string_view pattern, std::string_view name);
+bool dos_has_wildcards(std::string_view name);
+// The name a wildcard pattern (REN, COPY *.BAK) makes of `name`: "?" and "*" take the
+// characters of `name` at their place.
+std::string dos_apply_pattern(std::string_view pattern, std::string_view name);
+
+// --- drives and the current directory ---
+// The host folder of a drive, or nothing when the letter stands for no folder (the default
+// C: folder is made here when it does not exist yet).
+std::optional<std::filesystem::path> dos_drive_folder(int drive);
+int dos_current_drive();
+DosError dos_set_current_drive(int drive);
+// The current directory of a drive below its root.
+const std::vector<std::string>& dos_drive_directory(int drive);
+// Makes `path` (an existing folder) its drive's current directory.
+DosError dos_change_directory(const DosPath& path);
+// "C:\VORNAKE" for a path, as DOS writes it.
+std::string dos_path_text(const DosPath& path);
+// The host folder of the DOS current directory.
+std::filesystem::path dos_current_directory();
+
+// --- resolving names ---
+// Takes a DOS name apart against the current drive and the drive's current directory.
+ParsedPath dos_parse_path(std::string_view dos_name);
+// The existing host file or folder a DOS path stands for.
+ResolvedPath dos_resolve(const DosPath& path);
 // Finds the existing host file or folder a DOS name stands for, relative to the DOS current
 // directory. A name that would leave its drive's folder is not found.
 ResolvedPath dos_resolve_existing(std::string_view dos_name);
-// The host folder of the DOS current directory.
-std::filesystem::path dos_current_directory();
+// Where a file or folder of this path is (or would be) on the host: the existing entry when
+// there is one, else the existing parent folder with the path's upper-case last name.
+ResolvedPath dos_resolve_for_create(const DosPath& path);
+// The entries of a host folder that DOS sees, sorted by name.
+std::vector<DosEntry> dos_list_folder(const std::filesystem::path& host_folder);
+// Whether a host path lies inside a drive's folder (symbolic links followed).
+bool dos_inside_drive(int drive, const std::filesystem::path& host_path);
 
 }  // namespace vornake::pc

@@ -3,6 +3,7 @@
 // time is (the real clock in a window, modelled amounts on the headless host).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "services/platform/machine.h"
 
@@ -24,6 +25,13 @@ struct HostStop {
   std::string message;
 };
 
+// A program of the host started in place of the DOS command interpreter.
+struct HostProgramRun {
+  bool started = false;  // false: it could not be started, and `failure` says why
+  int status = 0;        // its exit status (128 + the signal number when a signal ended it)
+  std::string failure;
+};
+
 class HostPort {
  public:
   virtual ~HostPort() = default;
@@ -35,6 +43,15 @@ class HostPort {
   virtual void wait_until(MachineTime until) = 0;
   // A point where the host may show the screen or slow the drawing down.
   virtual void pace(PacePoint point) = 0;
+  // DOS program execution of a host program (an absolute host path): runs `path` with
+  // `arguments` (no shell in between), the DOS environment and `directory` as its working
+  // directory, and waits for it. Hosts that cannot start programs keep this default.
+  virtual HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& environment,
+                                          const std::string& directory) {
+    (void)path, (void)arguments, (void)environment, (void)directory;
+    return {false, 0, "this host cannot start programs"};
+  }
 };
 
 }  // namespace vornake::pc

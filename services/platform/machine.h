@@ -88,10 +88,28 @@ struct TimerHardware {
   std::vector<SpeakerEvent> speaker_timeline;  // every change of the speaker's output
 };
 
+// One drive letter: the host folder it stands for and the drive's current directory.
+struct DosDrive {
+  std::string folder;                   // host folder of the drive's root ("" = no such drive)
+  bool create_when_used = false;        // the default C: folder is made on first use
+  std::vector<std::string> current;     // current directory below the root, DOS names
+};
+
+// The last program start through DOS function 4B00h: the program path and the command tail
+// (count byte, characters, carriage return).
+struct ExecRecord {
+  bool done = false;
+  std::string program;
+  std::string tail;
+};
+
 struct DosState {
   int major_version = 5;
   std::vector<std::string> environment;
   std::string console_output;  // everything written through DOS print string
+  std::array<DosDrive, 26> drives{};
+  int current_drive = -1;      // 0 = A:; -1 until the drive table is first needed
+  ExecRecord last_exec;
   std::shared_ptr<DosFileSystem> files;  // made at the first file call after power-on
 };
 

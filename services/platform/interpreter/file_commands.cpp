@@ -1,0 +1,453 @@
+// COPY, XCOPY, DEL, REN, TYPE and DIR.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "services/platform/interpreter/commands.h"
+#include "services/platform/interpreter/console.h"
+#include "services/platform/interpreter/file_ops.h"
+#include "services/platform/interpreter/messages.h"
+#include "services/platform/interpreter/parser.h"
+
+namespace vornake::pc::interpreter {
+namespace fs = std::filesystem;
+
+namespace {
+
+void fail(Session& s, std::string_view message, int level = 1) {
+  write_line(message);
+  s.error_level = level;
+}
+
+std::string right_aligned(std::uintmax_t n, std::size_t width) {
+  std::string digits = std::to_string(n);
+  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
+}
+
+void report_copied(unsigned count) { write_line(right_aligned(count, 9) + std::string(text::files_copied)); }
+
+std::string_view lookup_failure_text(DosError e) {
+  switch (e) {
+    case DosError::invalid_drive: return text::invalid_drive;
+    case DosError::path_not_found: return text::path_not_found;
+    default: return text::file_not_found;
+  }
+}
+
+// The words of COPY: sources joined by "+" (with or without blanks around it) are one word.
+std::vector<std::string> join_plus(const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  for (const std::string& w : words) {
+    if (!out.empty() && (out.back().back() == '+' || w.front() == '+'))
+      out.back() += w;
+    else
+      out.push_back(w);
+  }
+  return out;
+}
+
+std::vector<std::string> split_plus(const std::string& word) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from <= word.size()) {
+    const std::size_t to = std::min(word.find('+', from), word.size());
+    if (to > from) out.push_back(word.substr(from, to - from));
+    from = to + 1;
+  }
+  return out;
+}
+
+struct Source {
+  DosPath path;
+  DosEntry entry;
+};
+
+// Where copies go: a folder (each file under its own name), a wildcard pattern in a folder,
+// or one file.
+struct Destination {
+  DosError error = DosError::none;
+  DosPath folder;
+  fs::path host_folder;
+  bool is_folder = false;
+  std::string name;  // the file name or the pattern when not a folder
+};
+
+Destination copy_destination(const std::string& word) {
+  Destination d;
+  const ParsedPath parsed = dos_parse_path(word);
+  if (parsed.error != DosError::none) {
+    d.error = parsed.error == DosError::invalid_drive ? DosError::invalid_drive : DosError::path_not_found;
+    return d;
+  }
+  std::error_code ec;
+  const ResolvedPath whole = dos_resolve(parsed.path);
+  if (word.empty() || parsed.trailing_backslash || parsed.path.components.empty() ||
+      (whole.error == DosError::none && fs::is_directory(whole.host_path, ec))) {
+    d.is_folder = true;
+    d.folder = parsed.path;
+    if (whole.error != DosError::none || !fs::is_directory(whole.host_path, ec)) d.error = DosError::path_not_found;
+    d.host_folder = whole.host_path;
+    return d;
+  }
+  d.folder = parsed.path;
+  d.name = d.folder.components.back();
+  d.folder.components.pop_back();
+  const ResolvedPath folder = dos_resolve(d.folder);
+  if (folder.error != DosError::none || !fs::is_directory(folder.host_path, ec)) d.error = DosError::path_not_found;
+  d.host_folder = folder.host_path;
+  return d;
+}
+
+// One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
+enum class CopyStep { copied, onto_itself, failed };
+CopyStep copy_one(const DosPath& target, const std::vector<fs::path>& sources, DosError& failure) {
+  const ResolvedPath where = dos_resolve_for_create(target);
+  if (where.error != DosError::none) {
+    failure = DosError::path_not_found;
+    return CopyStep::failed;
+  }
+  if (sources.size() == 1 && same_file(sources.front(), where.host_path)) return CopyStep::onto_itself;
+  std::error_code ec;
+  if (fs::is_directory(where.host_path, ec)) {
+    failure = DosError::access_denied;
+    return CopyStep::failed;
+  }
+  failure = write_from(where.host_path, sources, sources.size() == 1);
+  return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
+}
+
+}  // namespace
+
+void command_copy(Session& s, std::string_view rest) {
+  const std::vector<std::string> words = join_plus(split_arguments(rest).words);
+  if (words.empty()) return fail(s, text::parameter_missing);
+  if (words.size() > 2) return fail(s, text::too_many_parameters);
+
+  std::vector<Source> sources;
+  bool named_many = false;  // wildcards, a folder or "+": the names are shown as they are copied
+  const std::vector<std::string> specs = split_plus(words[0]);
+  if (specs.empty()) return fail(s, text::syntax_error);
+  const bool joining = specs.size() > 1;
+  for (const std::string& spec : specs) {
+    const FileSet set = find_files(spec);
+    named_many = named_many || set.wildcard || joining;
+    if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+    for (const DosEntry& e : set.files) sources.push_back({child(set.folder, e.name), e});
+  }
+  if (sources.empty()) {
+    write_line(text::file_not_found);
+    report_copied(0);
+    s.error_level = 1;
+    return;
+  }
+
+  const Destination dest = copy_destination(words.size() > 1 ? words[1] : std::string());
+  if (dest.error != DosError::none) {
+    write_line(lookup_failure_text(dest.error));
+    report_copied(0);
+    s.error_level = 1;
+    return;
+  }
+
+  // The plan: target path and the sources that go into it.
+  struct Job {
+    DosPath target;
+    std::vector<const Source*> from;
+  };
+  std::vector<Job> jobs;
+  const bool pattern = !dest.is_folder && dos_has_wildcards(dest.name);
+  auto target_for = [&](const Source& src) {
+    if (dest.is_folder) return child(dest.folder, src.entry.name);
+    return child(dest.folder, pattern ? dos_apply_pattern(dest.name, src.entry.name) : dest.name);
+  };
+  if (joining || (!dest.is_folder && !pattern && sources.size() > 1)) {
+    Job job{target_for(sources.front()), {}};
+    const ResolvedPath target_now = dos_resolve(job.target);
+    for (const Source& src : sources) {
+      // A wildcard that also matches the target would copy the target into itself again.
+      if (target_now.error == DosError::none && &src != &sources.front() &&
+          same_file(src.entry.host_path, target_now.host_path))
+        continue;
+      job.from.push_back(&src);
+    }
+    jobs.push_back(std::move(job));
+  } else {
+    for (const Source& src : sources) jobs.push_back({target_for(src), {&src}});
+  }
+
+  unsigned copied = 0;
+  for (const Job& job : jobs) {
+    std::vector<fs::path> from;
+    for (const Source* src : job.from) {
+      if (named_many) write_line(dos_path_text(src->path));
+      from.push_back(src->entry.host_path);
+    }
+    DosError failure = DosError::none;
+    switch (copy_one(job.target, from, failure)) {
+      case CopyStep::copied: ++copied; continue;
+      case CopyStep::onto_itself: write_line(text::onto_itself); break;
+      case CopyStep::failed: write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure)); break;
+    }
+    report_copied(copied);
+    s.error_level = 1;
+    return;
+  }
+  report_copied(copied);
+  s.error_level = 0;
+}
+
+namespace {
+
+struct XcopyRun {
+  Session& s;
+  bool recursive;
+  bool empty_folders;
+  std::string pattern;
+  unsigned copied = 0;
+  int failed_level = 0;
+};
+
+// Copies the matching files of one folder, then (with /S) its folders below.
+void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from, const DosPath& to) {
+  const auto files = matching_files(from.drive, host_from, run.pattern);
+  if (!files.empty() || run.empty_folders) {
+    if (make_folders(to) != DosError::none) {
+      write_line(text::cannot_make_directory);
+      run.failed_level = 4;
+      return;
+    }
+  }
+  for (const DosEntry& f : files) {
+    write_line(dos_path_text(child(from, f.name)));
+    DosError failure = DosError::none;
+    switch (copy_one(child(to, f.name), {f.host_path}, failure)) {
+      case CopyStep::copied: ++run.copied; continue;
+      case CopyStep::onto_itself: write_line(text::onto_itself); run.failed_level = 4; return;
+      case CopyStep::failed: write_line(write_failure_text(failure)); run.failed_level = 5; return;
+    }
+  }
+  if (!run.recursive) return;
+  for (const DosEntry& sub : sub_folders(from.drive, host_from)) {
+    xcopy_folder(run, child(from, sub.name), sub.host_path, child(to, sub.name));
+    if (run.failed_level) return;
+  }
+}
+
+bool inside(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  const fs::path i = fs::weakly_canonical(inner, ec), o = fs::weakly_canonical(outer, ec);
+  auto oi = o.begin(), ii = i.begin();
+  for (; oi != o.end(); ++oi, ++ii) {
+    if (oi->empty()) continue;
+    if (ii == i.end() || *oi != *ii) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void command_xcopy(Session& s, std::string_view rest) {
+  const Arguments args = split_arguments(rest);
+  if (args.words.empty()) return fail(s, text::parameter_count, 4);
+  if (args.words.size() > 2) return fail(s, text::too_many_parameters, 4);
+  const bool empty_folders = args.has("E");
+  XcopyRun run{s, args.has("S") || empty_folders, empty_folders, {}};
+
+  const FileSet source = find_files(args.words[0]);
+  if (source.error == DosError::invalid_drive || source.error == DosError::path_not_found)
+    return fail(s, lookup_failure_text(source.error), 4);
+  run.pattern = source.pattern;
+
+  // The target: an existing folder, or one that is made; a single named file may go to a
+  // file of another name.
+  const std::string target_word = args.words.size() > 1 ? args.words[1] : std::string();
+  Destination dest = copy_destination(target_word);
+  if (dest.error == DosError::invalid_drive) return fail(s, text::invalid_drive, 4);
+  DosPath to_folder = dest.folder;
+  std::optional<std::string> single_name;
+  if (!dest.is_folder) {
+    const ResolvedPath existing = dos_resolve(child(dest.folder, dest.name));
+    const bool many = source.wildcard || run.recursive;
+    if (!many && existing.error != DosError::none && !dos_has_wildcards(dest.name)) {
+      single_name = dest.name;
+    } else if (existing.error == DosError::none && !many) {
+      single_name = dest.name;  // an existing file is replaced
+    } else if (existing.error == DosError::none) {
+      return fail(s, text::cannot_make_directory, 4);
+    } else {
+      to_folder = child(dest.folder, dest.name);
+    }
+  } else if (dest.error != DosError::none && !dest.folder.components.empty()) {
+    dest.error = DosError::none;  // "NEW\" is made
+  }
+  if (dest.error != DosError::none && single_name) return fail(s, text::path_not_found, 4);
+
+  if (run.recursive && inside(host_path_for(to_folder), source.host_folder)) return fail(s, text::cyclic_copy, 4);
+
+  write_line(text::reading_sources);
+  new_line();
+  if (single_name) {
+    for (const DosEntry& f : source.files) {
+      write_line(dos_path_text(child(source.folder, f.name)));
+      DosError failure = DosError::none;
+      switch (copy_one(child(dest.folder, *single_name), {f.host_path}, failure)) {
+        case CopyStep::copied: ++run.copied; break;
+        case CopyStep::onto_itself: write_line(text::onto_itself); run.failed_level = 4; break;
+        case CopyStep::failed:
+          write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure));
+          run.failed_level = failure == DosError::path_not_found ? 4 : 5;
+          break;
+      }
+    }
+  } else {
+    xcopy_folder(run, source.folder, source.host_folder, to_folder);
+  }
+  if (run.copied == 0 && run.failed_level == 0) {
+    write_line(std::string(text::file_not_found) + " - " + args.words[0]);
+    report_copied(0);
+    s.error_level = 1;
+    return;
+  }
+  report_copied(run.copied);
+  s.error_level = run.failed_level;
+}
+
+void command_del(Session& s, std::string_view rest) {
+  const Arguments args = split_arguments(rest);
+  if (args.words.empty()) return fail(s, text::parameter_missing);
+  if (args.words.size() > 1) return fail(s, text::too_many_parameters);
+  const FileSet set = find_files(args.words[0]);
+  if (set.error == DosError::invalid_drive || set.error == DosError::path_not_found)
+    return fail(s, lookup_failure_text(set.error));
+  if (dos_fcb_form(set.pattern) == std::string(11, '?')) {
+    write_line(text::delete_all);
+    write(text::are_you_sure);
+    const auto key = read_key();
+    const char answer = key ? static_cast<char>(*key & 0xFF) : 'N';
+    if (answer >= 0x20) write(std::string_view(&answer, 1));
+    new_line();
+    if (answer != 'J' && answer != 'j') {
+      s.error_level = 0;
+      return;
+    }
+  }
+  if (set.files.empty()) return fail(s, text::file_not_found);
+  for (const DosEntry& f : set.files) {
+    std::error_code ec;
+    if (!fs::remove(f.host_path, ec) || ec) return fail(s, text::access_denied);
+  }
+  s.error_level = 0;
+}
+
+void command_ren(Session& s, std::string_view rest) {
+  const Arguments args = split_arguments(rest);
+  if (args.words.size() < 2) return fail(s, text::parameter_missing);
+  if (args.words.size() > 2) return fail(s, text::too_many_parameters);
+  const std::string& new_word = args.words[1];
+  if (new_word.find_first_of(":\\/") != std::string::npos) return fail(s, text::syntax_error);
+  const auto new_pattern = dos_name_form(new_word, true);
+  if (!new_pattern) return fail(s, text::duplicate_or_not_found);
+  const FileSet set = find_files(args.words[0]);
+  if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+  if (set.files.empty()) return fail(s, text::duplicate_or_not_found);
+  bool any_failed = false;
+  for (const DosEntry& f : set.files) {
+    const std::string new_name = dos_apply_pattern(*new_pattern, f.name);
+    if (!dos_name_form(new_name) || *dos_name_form(new_name) != new_name) {
+      any_failed = true;
+      continue;
+    }
+    const ResolvedPath target = dos_resolve(child(set.folder, new_name));
+    if (target.error == DosError::none) {
+      if (!same_file(target.host_path, f.host_path)) any_failed = true;
+      continue;  // the same file (or one that is there already)
+    }
+    std::error_code ec;
+    fs::rename(f.host_path, set.host_folder / new_name, ec);
+    if (ec) any_failed = true;
+  }
+  if (any_failed) return fail(s, text::duplicate_or_not_found);
+  s.error_level = 0;
+}
+
+void command_type(Session& s, std::string_view rest) {
+  const Arguments args = split_arguments(rest);
+  if (args.words.empty()) return fail(s, text::parameter_missing);
+  if (args.words.size() > 1) return fail(s, text::too_many_parameters);
+  const ParsedPath parsed = dos_parse_path(args.words[0]);
+  if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+  const ResolvedPath at = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
+  std::error_code ec;
+  if (at.error != DosError::none || !fs::is_regular_file(at.host_path, ec)) return fail(s, text::file_not_found);
+  std::ifstream in(at.host_path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return fail(s, text::read_fault);
+  if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
+  write(bytes);
+  s.error_level = 0;
+}
+
+void command_dir(Session& s, std::string_view rest) {
+  const Arguments args = split_arguments(rest);
+  if (args.words.size() > 1) return fail(s, text::too_many_parameters);
+  std::string name = args.words.empty() ? std::string() : args.words[0];
+  FileSet set;
+  const ParsedPath parsed = dos_parse_path(name);
+  if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+  std::error_code ec;
+  const ResolvedPath whole = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
+  DosPath folder = parsed.path;
+  std::string pattern = "*.*";
+  fs::path host_folder = whole.host_path;
+  if (parsed.error != DosError::none) return fail(s, text::file_not_found);
+  if (whole.error != DosError::none || !fs::is_directory(whole.host_path, ec)) {
+    pattern = folder.components.back();
+    if (pattern.find('.') == std::string::npos) pattern += ".*";  // DIR NAME means NAME.*
+    folder.components.pop_back();
+    const ResolvedPath f = dos_resolve(folder);
+    if (f.error != DosError::none) return fail(s, text::path_not_found);
+    host_folder = f.host_path;
+  }
+  new_line();
+  write_line(std::string(text::volume_none) + static_cast<char>('A' + folder.drive) + std::string(text::volume_none_end));
+  write_line(std::string(text::directory_of) + dos_path_text(folder));
+  new_line();
+  unsigned shown = 0;
+  auto show = [&](std::string_view entry_name, bool directory, std::uintmax_t size, const fs::path& host) {
+    const std::size_t dot = entry_name.find('.');
+    std::string base(entry_name.substr(0, dot)), ext(dot == std::string_view::npos ? "" : entry_name.substr(dot + 1));
+    base.resize(8, ' ');
+    ext.resize(3, ' ');
+    std::string line = base + " " + ext + (directory ? "     <DIR>   " : " " + right_aligned(size, 12) + " ");
+    std::error_code tec;
+    const auto when = fs::last_write_time(host, tec);
+    if (!tec) {
+      const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(when));
+      if (const std::tm* tm = std::localtime(&t)) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d  %02d:%02d", tm->tm_mday, tm->tm_mon + 1, tm->tm_year % 100,
+                      tm->tm_hour, tm->tm_min);
+        line += stamp;
+      }
+    }
+    write_line(line);
+    ++shown;
+  };
+  if (!folder.components.empty() && dos_name_matches(pattern, ".")) {
+    show(".", true, 0, host_folder);
+    show("..", true, 0, host_folder.parent_path());
+  }
+  for (const DosEntry& e : dos_list_folder(host_folder))
+    if (dos_name_matches(pattern, e.name)) show(e.name, e.directory, e.size, e.host_path);
+  if (shown == 0) return fail(s, text::file_not_found);
+  const fs::space_info space = fs::space(host_folder, ec);
+  write_line(right_aligned(shown, 9) + std::string(text::files_count) + right_aligned(ec ? 0 : space.available, 15) +
+             std::string(text::bytes_free));
+  s.error_level = 0;
+}
+
+}  // namespace vornake::pc::interpreter

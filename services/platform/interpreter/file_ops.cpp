@@ -1,0 +1,185 @@
+#include "services/platform/interpreter/file_ops.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "services/platform/interpreter/messages.h"
+
+namespace vornake::pc::interpreter {
+namespace fs = std::filesystem;
+
+namespace {
+
+DosError from_errno(int error, DosError otherwise) {
+  const std::error_condition e = std::error_code(error, std::generic_category()).default_error_condition();
+  if (e == std::errc::no_space_on_device || e == std::errc::file_too_large) return DosError::disk_full;
+  if (e == std::errc::permission_denied || e == std::errc::read_only_file_system ||
+      e == std::errc::operation_not_permitted)
+    return DosError::access_denied;
+  return otherwise;
+}
+
+// A name for the new file beside the target that DOS never shows (it starts with a dot).
+fs::path temporary_beside(const fs::path& target) {
+  static unsigned serial = 0;
+  std::error_code ec;
+  for (;;) {
+    fs::path p = target.parent_path() / (".vornake-copy-" + std::to_string(++serial));
+    if (!fs::exists(fs::symlink_status(p, ec))) return p;
+  }
+}
+
+struct FileCloser {
+  std::FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+DosPath child(const DosPath& folder, const std::string& name) {
+  DosPath p = folder;
+  p.components.push_back(name);
+  return p;
+}
+
+std::vector<DosEntry> matching_files(int drive, const fs::path& host_folder, std::string_view pattern) {
+  std::vector<DosEntry> out;
+  for (DosEntry& e : dos_list_folder(host_folder))
+    if (!e.directory && dos_name_matches(pattern, e.name) && dos_inside_drive(drive, e.host_path))
+      out.push_back(std::move(e));
+  return out;
+}
+
+std::vector<DosEntry> sub_folders(int drive, const fs::path& host_folder) {
+  std::vector<DosEntry> out;
+  for (DosEntry& e : dos_list_folder(host_folder))
+    if (e.directory && dos_inside_drive(drive, e.host_path)) out.push_back(std::move(e));
+  return out;
+}
+
+FileSet find_files(std::string_view name) {
+  FileSet set;
+  const ParsedPath parsed = dos_parse_path(name);
+  if (parsed.error != DosError::none) {
+    set.error = parsed.error;
+    return set;
+  }
+  const ResolvedPath whole = dos_resolve(parsed.path);
+  std::error_code ec;
+  if (whole.error == DosError::none && fs::is_directory(whole.host_path, ec)) {
+    set.folder = parsed.path;
+    set.host_folder = whole.host_path;
+    set.pattern = "*.*";
+    set.named_folder = set.wildcard = true;
+  } else {
+    if (parsed.path.components.empty()) {
+      set.error = DosError::path_not_found;
+      return set;
+    }
+    set.folder = parsed.path;
+    set.pattern = set.folder.components.back();
+    set.folder.components.pop_back();
+    set.wildcard = dos_has_wildcards(set.pattern);
+    const ResolvedPath folder = dos_resolve(set.folder);
+    if (folder.error != DosError::none || !fs::is_directory(folder.host_path, ec)) {
+      set.error = DosError::path_not_found;
+      return set;
+    }
+    set.host_folder = folder.host_path;
+  }
+  set.files = matching_files(set.folder.drive, set.host_folder, set.pattern);
+  if (set.files.empty()) set.error = DosError::file_not_found;
+  return set;
+}
+
+DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time) {
+  const fs::path temporary = temporary_beside(target);
+  DosError failure = DosError::none;
+  {
+    errno = 0;
+    FileCloser out{std::fopen(temporary.c_str(), "wbx")};
+    if (!out.f) return from_errno(errno, DosError::write_fault);
+    std::vector<char> buffer(1 << 16);
+    for (const fs::path& source : sources) {
+      FileCloser in{std::fopen(source.c_str(), "rb")};
+      if (!in.f) {
+        failure = DosError::read_fault;
+        break;
+      }
+      std::size_t got = 0;
+      while (failure == DosError::none && (got = std::fread(buffer.data(), 1, buffer.size(), in.f)) > 0) {
+        errno = 0;
+        if (std::fwrite(buffer.data(), 1, got, out.f) != got) failure = from_errno(errno, DosError::write_fault);
+      }
+      if (failure == DosError::none && std::ferror(in.f)) failure = DosError::read_fault;
+      if (failure != DosError::none) break;
+    }
+    errno = 0;
+    if (failure == DosError::none && std::fflush(out.f) != 0) failure = from_errno(errno, DosError::write_fault);
+    errno = 0;
+    const int closed = std::fclose(out.f);
+    out.f = nullptr;
+    if (failure == DosError::none && closed != 0) failure = from_errno(errno, DosError::write_fault);
+  }
+  std::error_code ec;
+  if (failure == DosError::none) {
+    fs::rename(temporary, target, ec);
+    if (ec) failure = from_errno(ec.value(), DosError::write_fault);
+  }
+  if (failure != DosError::none) {
+    fs::remove(temporary, ec);
+    return failure;
+  }
+  if (keep_time && !sources.empty()) {
+    const auto when = fs::last_write_time(sources.front(), ec);
+    if (!ec) fs::last_write_time(target, when, ec);
+  }
+  return DosError::none;
+}
+
+DosError make_folders(const DosPath& folder) {
+  DosPath at{folder.drive, {}};
+  for (const std::string& name : folder.components) {
+    at.components.push_back(name);
+    const ResolvedPath where = dos_resolve_for_create(at);
+    if (where.error != DosError::none) return where.error;
+    std::error_code ec;
+    if (fs::is_directory(where.host_path, ec)) continue;
+    if (fs::exists(fs::symlink_status(where.host_path, ec)) || !fs::create_directory(where.host_path, ec) || ec)
+      return DosError::access_denied;
+  }
+  return DosError::none;
+}
+
+fs::path host_path_for(const DosPath& path) {
+  DosPath known = path;
+  std::vector<std::string> missing;
+  while (!known.components.empty() && dos_resolve(known).error != DosError::none) {
+    missing.insert(missing.begin(), known.components.back());
+    known.components.pop_back();
+  }
+  const ResolvedPath at = dos_resolve(known);
+  fs::path out = at.error == DosError::none ? at.host_path : fs::path();
+  for (const std::string& name : missing) out /= name;
+  return out;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const bool same = fs::equivalent(a, b, ec);
+  return !ec && same;
+}
+
+std::string_view write_failure_text(DosError error) {
+  switch (error) {
+    case DosError::disk_full: return text::disk_full;
+    case DosError::access_denied: return text::access_denied;
+    case DosError::read_fault: return text::read_fault;
+    default: return text::write_fault;
+  }
+}
+
+}  // namespace vornake::pc::interpreter

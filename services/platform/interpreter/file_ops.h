@@ -1,0 +1,47 @@
+// File work shared by the file commands: which files a name stands for, and copying that
+// never loses data.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/platform/dos_paths.h"
+
+namespace vornake::pc::interpreter {
+
+// The files a source name stands for: the files of a folder, or those of the name's folder
+// that match its last part (wildcards allowed).
+struct FileSet {
+  DosError error = DosError::none;
+  DosPath folder;
+  std::filesystem::path host_folder;
+  std::string pattern;        // "*.*" when the name was a folder
+  bool named_folder = false;  // the name was a folder
+  bool wildcard = false;      // the name was a folder or had wildcards
+  std::vector<DosEntry> files;
+};
+FileSet find_files(std::string_view name);
+// The files (not folders) of a host folder that match a pattern and stay inside the drive.
+std::vector<DosEntry> matching_files(int drive, const std::filesystem::path& host_folder, std::string_view pattern);
+// The folders of a host folder that stay inside the drive.
+std::vector<DosEntry> sub_folders(int drive, const std::filesystem::path& host_folder);
+
+DosPath child(const DosPath& folder, const std::string& name);
+
+// Writes `target` with the bytes of `sources` one after another. Everything goes to a new
+// file in the target's folder first, which replaces the target only when all was written
+// and closed: a failure leaves the target as it was and no half-written file behind.
+// `keep_time` gives the target the first source's modification time.
+DosError write_from(const std::filesystem::path& target, const std::vector<std::filesystem::path>& sources,
+                    bool keep_time);
+// Makes every missing folder of `folder` on its drive.
+DosError make_folders(const DosPath& folder);
+// The host path a DOS path stands for, whether or not its last parts exist yet.
+std::filesystem::path host_path_for(const DosPath& path);
+// Whether two host paths are one file.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+// The message of a failed write.
+std::string_view write_failure_text(DosError error);
+
+}  // namespace vornake::pc::interpreter

@@ -1,0 +1,204 @@
+#include "services/platform/interpreter/interpreter.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "services/platform/dos.h"
+#include "services/platform/dos_exec.h"
+#include "services/platform/dos_paths.h"
+#include "services/platform/interpreter/commands.h"
+#include "services/platform/interpreter/console.h"
+#include "services/platform/interpreter/messages.h"
+#include "services/platform/interpreter/parser.h"
+#include "services/platform/interpreter/session.h"
+
+namespace vornake::pc::interpreter {
+namespace {
+
+using CommandFunction = void (*)(Session&, std::string_view);
+struct Builtin {
+  std::string_view name;
+  CommandFunction run;
+};
+
+constexpr Builtin builtins[] = {
+    {"ECHO", command_echo},   {"REM", command_rem},     {"SET", command_set},     {"IF", command_if},
+    {"GOTO", command_goto},   {"SHIFT", command_shift}, {"PAUSE", command_pause}, {"CLS", command_cls},
+    {"EXIT", command_exit},   {"CD", command_cd},       {"CHDIR", command_cd},    {"MD", command_md},
+    {"MKDIR", command_md},    {"RD", command_rd},       {"RMDIR", command_rd},    {"COPY", command_copy},
+    {"XCOPY", command_xcopy}, {"DEL", command_del},     {"ERASE", command_del},   {"REN", command_ren},
+    {"RENAME", command_ren},  {"TYPE", command_type},   {"DIR", command_dir},
+};
+
+const std::vector<std::string_view>& builtin_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> n;
+    for (const Builtin& b : builtins) n.push_back(b.name);
+    // Longer names first, so that "CHDIR.." is not taken for "CD" followed by something.
+    std::stable_sort(n.begin(), n.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    return n;
+  }();
+  return names;
+}
+
+// The lines of a batch file: up to the end-of-file byte 1Ah, split at line feeds, carriage
+// returns dropped.
+std::optional<std::vector<std::string>> read_batch_lines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t to = bytes.find('\n', from);
+    if (to == std::string::npos) to = bytes.size();
+    std::string line = bytes.substr(from, to - from);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    lines.push_back(std::move(line));
+    from = to + 1;
+  }
+  return lines;
+}
+
+// A name that is not built in: a batch file, named with or without ".BAT". A program file
+// (.COM, .EXE) is found too but cannot run here.
+void run_external(Session& s, const std::string& name, std::string_view rest) {
+  const ParsedPath parsed = dos_parse_path(name);
+  bool found = false;
+  if (parsed.error == DosError::none && !parsed.trailing_backslash && !parsed.path.components.empty() &&
+      !dos_has_wildcards(parsed.path.components.back())) {
+    const std::string& last = parsed.path.components.back();
+    const std::size_t dot = last.find('.');
+    const std::string ext = dot == std::string::npos ? "" : last.substr(dot + 1);
+    std::vector<std::string> tries;
+    if (ext.empty()) {
+      for (const char* e : {".COM", ".EXE", ".BAT"}) tries.push_back(last + e);
+    } else if (ext == "BAT" || ext == "COM" || ext == "EXE") {
+      tries.push_back(last);
+    }
+    for (const std::string& t : tries) {
+      DosPath p = parsed.path;
+      p.components.back() = t;
+      const ResolvedPath at = dos_resolve(p);
+      std::error_code ec;
+      if (at.error != DosError::none || !std::filesystem::is_regular_file(at.host_path, ec)) continue;
+      found = true;
+      if (t.size() > 4 && t.compare(t.size() - 4, 4, ".BAT") == 0) {
+        if (auto lines = read_batch_lines(at.host_path)) {
+          start_batch(s, name, std::move(*lines), split_words(rest));
+          return;
+        }
+      }
+      break;
+    }
+  }
+  (void)found;  // a program that is there but cannot run gets the same answer as a missing one
+  write_line(text::bad_command);
+  s.error_level = 1;
+}
+
+// One line of the batch file: parameters substituted, labels skipped, "@" and ECHO honoured.
+void run_batch_line(Session& s, const std::string& raw) {
+  std::string line = substitute_parameters(s, raw);
+  std::string_view view = trim_blanks(line);
+  if (view.empty() || view.front() == ':') return;
+  bool quiet = false;
+  while (!view.empty() && view.front() == '@') {
+    quiet = true;
+    view = trim_blanks(view.substr(1));
+  }
+  if (view.empty()) return;
+  if (s.echo && !quiet) {
+    if (!at_line_start()) new_line();
+    new_line();
+    write(prompt());
+    write_line(view);
+  }
+  run_command(s, view);
+}
+
+void run_batches(Session& s) {
+  while (s.batch && !s.leaving) {
+    Batch& b = *s.batch;
+    if (b.next >= b.lines.size()) {
+      s.batch.reset();
+      s.echo = true;  // the interactive prompt is always shown again
+      break;
+    }
+    const std::string line = b.lines[b.next++];
+    run_batch_line(s, line);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> environment_value(const Session& s, std::string_view name) {
+  const std::string wanted = upper(name) + "=";
+  for (const std::string& e : s.environment)
+    if (upper(e.substr(0, std::min(e.size(), wanted.size()))) == wanted) return e.substr(wanted.size());
+  return std::nullopt;
+}
+
+std::string prompt() {
+  const int drive = dos_current_drive();
+  return dos_path_text(DosPath{drive, dos_drive_directory(drive)}) + ">";
+}
+
+void start_batch(Session& s, std::string name, std::vector<std::string> lines, std::vector<std::string> arguments) {
+  Batch b;
+  b.parameters.push_back(std::move(name));
+  for (auto& a : arguments) b.parameters.push_back(std::move(a));
+  b.lines = std::move(lines);
+  s.batch = std::move(b);
+}
+
+void run_command(Session& s, std::string_view line) {
+  line = skip_separators(line);
+  if (line.empty()) return;
+  const CommandWord word = split_command(line, builtin_names());
+  if (word.name.size() == 2 && word.name[1] == ':' && trim_blanks(word.rest).empty()) {
+    const char letter = upper(word.name)[0];
+    if (letter >= 'A' && letter <= 'Z') {
+      change_drive(s, letter - 'A');
+      return;
+    }
+  }
+  const std::string name = upper(word.name);
+  for (const Builtin& b : builtins) {
+    if (name == b.name) {
+      b.run(s, word.rest);
+      return;
+    }
+  }
+  run_external(s, word.name, word.rest);
+}
+
+}  // namespace vornake::pc::interpreter
+
+namespace vornake::pc {
+
+int run_command_interpreter(std::string_view command_tail) {
+  using namespace interpreter;
+  Session s;
+  s.environment = dos_environment();
+  std::string_view command = trim_blanks(command_tail_text(command_tail));
+  if (command.size() >= 2 && command[0] == '/' && (command[1] == 'C' || command[1] == 'c')) {
+    run_command(s, command.substr(2));
+    run_batches(s);
+    return s.exit_code.value_or(s.error_level);
+  }
+  while (!s.leaving) {
+    if (!at_line_start()) new_line();
+    write(prompt());
+    const auto line = read_line();
+    if (!line) break;  // no key can come any more
+    run_command(s, *line);
+    run_batches(s);
+  }
+  return s.exit_code.value_or(s.error_level);
+}
+
+}  // namespace vornake::pc

@@ -1,0 +1,40 @@
+// The interpreter's messages, in code page 437.
+#pragma once
+#include <string_view>
+
+namespace vornake::pc::interpreter::text {
+
+inline constexpr std::string_view bad_command = "Befehl oder Dateiname nicht gefunden";
+inline constexpr std::string_view file_not_found = "Datei nicht gefunden";
+inline constexpr std::string_view path_not_found = "Pfad nicht gefunden";
+inline constexpr std::string_view invalid_drive = "Ung\x81" "ltige Laufwerksangabe";
+inline constexpr std::string_view invalid_directory = "Ung\x81" "ltiges Verzeichnis";
+inline constexpr std::string_view access_denied = "Zugriff verweigert";
+inline constexpr std::string_view onto_itself = "Datei kann nicht auf sich selbst kopiert werden";
+inline constexpr std::string_view files_copied = " Datei(en) kopiert";
+inline constexpr std::string_view disk_full = "Datentr\x84" "ger voll";
+inline constexpr std::string_view write_fault = "Schreibfehler";
+inline constexpr std::string_view read_fault = "Lesefehler";
+inline constexpr std::string_view cannot_make_directory = "Verzeichnis kann nicht erstellt werden";
+inline constexpr std::string_view cannot_remove_directory =
+    "Ung\x81" "ltiger Pfad, kein Verzeichnis oder\r\nVerzeichnis nicht leer";
+inline constexpr std::string_view duplicate_or_not_found = "Doppelter Dateiname oder Datei nicht gefunden";
+inline constexpr std::string_view syntax_error = "Syntaxfehler";
+inline constexpr std::string_view label_not_found = "Sprungmarke nicht gefunden";
+inline constexpr std::string_view parameter_missing = "Erforderlicher Parameter fehlt";
+inline constexpr std::string_view too_many_parameters = "Zu viele Parameter";
+inline constexpr std::string_view parameter_count = "Ung\x81" "ltige Anzahl von Parametern";
+inline constexpr std::string_view echo_on = "ECHO ist eingeschaltet";
+inline constexpr std::string_view echo_off = "ECHO ist ausgeschaltet";
+inline constexpr std::string_view press_a_key = "Weiter mit beliebiger Taste . . . ";
+inline constexpr std::string_view delete_all = "Alle Dateien im Verzeichnis werden gel\x94" "scht!";
+inline constexpr std::string_view are_you_sure = "Sind Sie sicher (J/N)?";
+inline constexpr std::string_view reading_sources = "Quelldatei(en) werden gelesen...";
+inline constexpr std::string_view cyclic_copy = "Zyklische Kopie kann nicht ausgef\x81" "hrt werden";
+inline constexpr std::string_view volume_none = " Datentr\x84" "ger in Laufwerk ";
+inline constexpr std::string_view volume_none_end = " hat keine Bezeichnung";
+inline constexpr std::string_view directory_of = " Verzeichnis von ";
+inline constexpr std::string_view files_count = " Datei(en)";
+inline constexpr std::string_view bytes_free = " Byte frei";
+
+}  // namespace vornake::pc::interpreter::text

@@ -1,0 +1,121 @@
+#include "services/platform/interpreter/parser.h"
+
+#include <algorithm>
+
+#include "services/platform/interpreter/session.h"
+
+namespace vornake::pc::interpreter {
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; }
+
+std::string_view skip_separators(std::string_view s) {
+  while (!s.empty() && is_separator(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string substitute_parameters(const Session& s, std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '%') {
+      out += line[i];
+      continue;
+    }
+    if (i + 1 >= line.size()) break;
+    const char next = line[i + 1];
+    if (next >= '0' && next <= '9') {
+      if (s.batch) {
+        const std::size_t n = s.batch->shift + static_cast<std::size_t>(next - '0');
+        if (n < s.batch->parameters.size()) out += s.batch->parameters[n];
+      }
+      ++i;
+    } else if (next == '%') {
+      out += '%';
+      ++i;
+    } else {
+      const std::size_t close = line.find('%', i + 1);
+      if (close == std::string_view::npos) continue;  // a lone percent sign
+      if (auto value = environment_value(s, line.substr(i + 1, close - i - 1))) out += *value;
+      i = close;
+    }
+  }
+  return out;
+}
+
+CommandWord split_command(std::string_view line, const std::vector<std::string_view>& builtins) {
+  line = skip_separators(line);
+  std::size_t end = 0;
+  while (end < line.size() && !is_separator(line[end]) && line[end] != '/') ++end;
+  const std::string word = upper(line.substr(0, end));
+  for (const std::string_view b : builtins) {
+    if (word == b) return {std::string(line.substr(0, end)), line.substr(end)};
+    if (word.size() > b.size() && word.compare(0, b.size(), b) == 0 && (word[b.size()] == '.' || word[b.size()] == '\\'))
+      return {std::string(line.substr(0, b.size())), line.substr(b.size())};
+  }
+  return {std::string(line.substr(0, end)), line.substr(end)};
+}
+
+bool Arguments::has(std::string_view sw) const { return std::find(switches.begin(), switches.end(), sw) != switches.end(); }
+
+Arguments split_arguments(std::string_view rest) {
+  Arguments out;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    if (is_separator(rest[i])) {
+      ++i;
+      continue;
+    }
+    const bool sw = rest[i] == '/';
+    std::size_t end = i + 1;
+    while (end < rest.size() && !is_separator(rest[end]) && rest[end] != '/') ++end;
+    if (sw)
+      out.switches.push_back(upper(rest.substr(i + 1, end - i - 1)));
+    else
+      out.words.emplace_back(rest.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+std::vector<std::string> split_words(std::string_view rest) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    if (is_separator(rest[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    out.emplace_back(rest.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+std::string label_name(std::string_view word) {
+  while (!word.empty() && word.front() == ':') word.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < word.size() && !is_separator(word[end])) ++end;
+  return upper(word.substr(0, std::min<std::size_t>(end, 8)));
+}
+
+std::string label_of(std::string_view line) {
+  line = trim_blanks(line);
+  if (line.empty() || line.front() != ':') return {};
+  return label_name(line.substr(1));
+}
+
+}  // namespace vornake::pc::interpreter

@@ -1,0 +1,43 @@
+// Taking command lines apart: batch parameters, the command name, words and switches.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornake::pc::interpreter {
+
+struct Session;
+
+// Blanks, tabs, commas, semicolons and equal signs separate words on a command line.
+bool is_separator(char c);
+std::string_view skip_separators(std::string_view s);
+std::string_view trim_blanks(std::string_view s);
+std::string upper(std::string_view s);
+
+// Replaces %0-%9 with the batch parameters, %% with one percent sign and %NAME% with the
+// environment value (empty when there is none); a lone percent sign is dropped.
+std::string substitute_parameters(const Session& s, std::string_view line);
+
+// The command name at the start of a line and the rest after it. A built-in name is also
+// recognised when "." or "\" follows it directly ("ECHO.", "CD..", "CD\").
+struct CommandWord {
+  std::string name;       // as typed
+  std::string_view rest;  // everything after the name, its separator included
+};
+CommandWord split_command(std::string_view line, const std::vector<std::string_view>& builtins);
+
+// The words of an argument text; a "/" begins a switch, which is kept apart and upper-cased.
+struct Arguments {
+  std::vector<std::string> words;
+  std::vector<std::string> switches;  // without the "/"
+  bool has(std::string_view sw) const;
+};
+Arguments split_arguments(std::string_view rest);
+// The words of a batch call: split at separators only ("/" stays in a word).
+std::vector<std::string> split_words(std::string_view rest);
+
+// The label a line defines (":NAME" after blanks), upper-cased and cut to 8 characters, or "".
+std::string label_of(std::string_view line);
+std::string label_name(std::string_view word);
+
+}  // namespace vornake::pc::interpreter
