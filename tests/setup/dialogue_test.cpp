@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -60,6 +61,18 @@ TextScreen wiped(TextScreen s) {
   return s;
 }
 
+// The disk the hand-off runs "-.BAT" from: a batch file that ends at once, so the screen stays
+// as the hand-off cleared it and the interpreter's exit code is 0.
+std::string quiet_disk() {
+  static const std::string folder = [] {
+    const std::string d = testing::TempDir() + "setup_dialogue_disk";
+    std::filesystem::create_directories(d);
+    std::ofstream(d + "/-.BAT", std::ios::binary) << "@EXIT 0\r\n";
+    return d;
+  }();
+  return folder;
+}
+
 // Runs setup on the scripted host; every check compares the screen with what it expects.
 struct SetupRun {
   test::ScriptedHost host;
@@ -74,6 +87,7 @@ struct SetupRun {
     return *this;
   }
   SetupRun& go(pc::MachineConfig config = test::machine_with()) {
+    if (config.current_directory.empty()) config.current_directory = quiet_disk();
     pc::power_on(config, &host);
     outcome = run_program(setup::requirements, &setup::setup_main);
     return *this;
