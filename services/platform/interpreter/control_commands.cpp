@@ -89,7 +89,8 @@ void command_if(Session& s, std::string_view rest) {
   auto [word, after] = first_word(rest);
   if (upper(word) == "NOT") {
     negate = true;
-    const auto next = first_word(after);
+    rest = after;
+    const auto next = first_word(rest);
     word = next.first;
     after = next.second;
   }
@@ -115,25 +116,25 @@ void command_if(Session& s, std::string_view rest) {
     command = tail;
   } else {
     // a==b: the left string runs up to "=" or a blank, the right one up to a blank.
-    std::string_view text = trim_blanks(negate ? after : rest);
+    std::string_view operands = trim_blanks(rest);
     std::size_t end = 0;
-    while (end < text.size() && text[end] != '=' && text[end] != ' ' && text[end] != '\t') ++end;
-    const std::string_view left = text.substr(0, end);
-    text = trim_blanks(text.substr(end));
-    if (left.empty() || text.substr(0, 2) != "==") {
+    while (end < operands.size() && operands[end] != '=' && operands[end] != ' ' && operands[end] != '\t') ++end;
+    const std::string_view left = operands.substr(0, end);
+    operands = trim_blanks(operands.substr(end));
+    if (left.empty() || operands.substr(0, 2) != "==") {
       write_line(text::syntax_error);
       return;
     }
-    text = trim_blanks(text.substr(2));
+    operands = trim_blanks(operands.substr(2));
     end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    const std::string_view right = text.substr(0, end);
+    while (end < operands.size() && operands[end] != ' ' && operands[end] != '\t') ++end;
+    const std::string_view right = operands.substr(0, end);
     if (right.empty()) {
       write_line(text::syntax_error);
       return;
     }
     holds = left == right;
-    command = text.substr(end);
+    command = operands.substr(end);
   }
   if (skip_separators(command).empty()) {
     write_line(text::syntax_error);

@@ -190,13 +190,18 @@ int run_command_interpreter(std::string_view command_tail) {
     run_batches(s);
     return s.exit_code.value_or(s.error_level);
   }
+  // At the prompt: a blank line after every command that was not empty, as DOS leaves it.
   while (!s.leaving) {
     if (!at_line_start()) new_line();
     write(prompt());
     const auto line = read_line();
     if (!line) break;  // no key can come any more
+    if (skip_separators(*line).empty()) continue;
     run_command(s, *line);
     run_batches(s);
+    if (s.leaving) break;
+    if (!at_line_start()) new_line();
+    new_line();
   }
   return s.exit_code.value_or(s.error_level);
 }
