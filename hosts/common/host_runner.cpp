@@ -103,7 +103,8 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   app.add_option("--record-audio", options.record_audio, "Write everything the speaker plays to a WAV file");
   app.add_flag("!--no-audio", options.audio, "Do not open the audio device");
   app.add_flag("--speaker-filter", options.speaker_filter, "Make the sound like a small speaker in a case");
-  app.add_option("--drive", options.drives, "X:PATH: the host folder a DOS drive letter stands for (repeatable)");
+  app.add_option("--drive", options.drives, "X:PATH: the host folder a DOS drive letter stands for (repeatable; default A: and B: the DOS "
+                 "current directory, C: $XDG_DATA_HOME/vornake/C or ~/.local/share/vornake/C)");
   app.add_option("--dos-dir", options.dos_directory, "The DOS current directory (default: the working directory)");
   app.add_flag("--square-pixels", options.square_pixels, "Window: square pixels at an integer scale, not 4:3");
   app.add_flag("--fullscreen", options.fullscreen, "Window: start in full screen");
@@ -120,6 +121,10 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
     }
     parse_machine_option(machine_text, options.machine);
     parse_key_script(options.keys);  // a bad script is a usage error here, not a crash in a host
+    for (const std::string& d : options.drives) {
+      const bool letter = !d.empty() && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
+      if (d.size() < 3 || !letter || d[1] != ':') throw std::invalid_argument("--drive wants X:PATH, not '" + d + "'");
+    }
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : exit_usage;
   } catch (const std::exception& e) {

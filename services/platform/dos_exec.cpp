@@ -1,5 +1,9 @@
 #include "services/platform/dos_exec.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
 #include "services/platform/dos.h"
 #include "services/platform/dos_paths.h"
 #include "services/platform/host_port.h"
@@ -53,8 +57,11 @@ ExecResult dos_exec(std::string_view program_path, std::string_view command_tail
         std::string(program_path), host_arguments_for_tail(command_tail), dos_environment(), dos_current_directory().string());
     return {run.started, run.status, run.failure};
   }
-  const ResolvedPath found = dos_resolve_existing(program_path);
-  if (found.error != DosError::none) return {false, 0, "no such file"};
+  const ResolvedPath found = program_path.empty() ? ResolvedPath{DosError::file_not_found, {}}
+                                                  : dos_resolve_existing(program_path);
+  std::error_code ec;
+  if (found.error != DosError::none || !std::filesystem::is_regular_file(found.host_path, ec))
+    return {false, 0, "no such file"};
   return {false, 0, "DOS programs other than the command interpreter cannot run here"};
 }
 
