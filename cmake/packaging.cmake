@@ -1,0 +1,41 @@
+# Installation: the two programs in bin/, the distribution disk in share/vornake/disk, and a
+# launcher for each program that starts it on the installed disk. CPack makes a .deb of it.
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vornake/disk
+        PATTERN ".*" EXCLUDE)
+
+# The launchers find the disk relative to themselves, so the installed tree can move.
+file(RELATIVE_PATH VORNAKE_BIN_TO_DATA "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${CMAKE_INSTALL_DATADIR}")
+foreach(VORNAKE_PROGRAM title setup)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/vornake-launcher.sh.in
+                 ${PROJECT_BINARY_DIR}/launchers/vornake-${VORNAKE_PROGRAM} @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/launchers/vornake-${VORNAKE_PROGRAM} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+set(VORNAKE_MAINTAINER "VORNAKE maintainers <maintainers@users.noreply.c-seed-1717b14e.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vornake)
+set(CPACK_PACKAGE_VENDOR "DALVORIEN software")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VORNAKE title presenter and installer on a modelled DOS PC")
+set(CPACK_PACKAGE_CONTACT "${VORNAKE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORNAKE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The runtime libraries the hosts link: libpng always, SDL2 with the window host, ncurses
+# with the terminal host. dpkg-shlibdeps adds the versions (and the C and C++ runtime).
+set(VORNAKE_RUNTIME_PACKAGES libpng16-16)
+if(VORNAKE_WINDOW AND EXISTS ${PROJECT_SOURCE_DIR}/hosts/window/window_host.cpp)
+  list(APPEND VORNAKE_RUNTIME_PACKAGES libsdl2-2.0-0)
+endif()
+if(VORNAKE_TERMINAL AND EXISTS ${PROJECT_SOURCE_DIR}/hosts/terminal/terminal_host.cpp)
+  list(APPEND VORNAKE_RUNTIME_PACKAGES libncursesw6)
+endif()
+list(JOIN VORNAKE_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+find_program(VORNAKE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VORNAKE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
