@@ -3,8 +3,8 @@
 # hand-off, and "-.BAT" installing from the distribution disk into a C: folder of its own.
 # Arguments: title binary, setup binary, source folder. Exit 77 = skipped.
 set -u
-setup=${2:?setup binary}
-src=${3:?source folder}
+setup=$(readlink -f "${2:?setup binary}")
+src=$(readlink -f "${3:?source folder}")
 disk="$src/disk"
 
 command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
