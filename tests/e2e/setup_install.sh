@@ -14,9 +14,21 @@ if "$setup" --display=terminal --keys=2 --dos-dir="$disk" </dev/null 2>&1 | grep
 fi
 [ -f "$disk/Titel.dat" ] || { echo "skipped: the distribution disk has no Titel.dat yet"; exit 77; }
 
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset TMUX  # a server of its own, whether or not this runs inside tmux
 work=$(mktemp -d)
 sock="vornake-setup-e2e-$$"
-trap 'tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+socket_path=
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  [ -n "$socket_path" ] && rm -f "$socket_path"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+terminal=screen-256color
+infocmp tmux-256color >/dev/null 2>&1 && terminal=tmux-256color
+echo "set -g default-terminal $terminal" >"$work/tmux.conf"
 mkdir -p "$work/C"
 cat > "$work/run.sh" <<RUN
 #!/bin/sh
@@ -27,31 +39,32 @@ sleep 600
 RUN
 chmod +x "$work/run.sh"
 
-tmux -L "$sock" new-session -d -x 80 -y 25 "$work/run.sh" || { echo "skipped: tmux cannot start a session"; exit 77; }
+tm new-session -d -x 80 -y 25 "$work/run.sh" || { echo "skipped: tmux cannot start a session"; exit 77; }
+socket_path=$(tm display -p '#{socket_path}' 2>/dev/null)
 
 # Waits (up to a minute) until the terminal shows `text`.
 wait_for() {
   for _ in $(seq 1 600); do
-    if tmux -L "$sock" capture-pane -p 2>/dev/null | grep -qF -- "$1"; then return 0; fi
+    if tm capture-pane -p 2>/dev/null | grep -qF -- "$1"; then return 0; fi
     [ -f "$work/status" ] && break
     sleep 0.1
   done
-  echo "FAIL: the terminal never showed '$1'"; tmux -L "$sock" capture-pane -p; exit 1
+  echo "FAIL: the terminal never showed '$1'"; tm capture-pane -p; exit 1
 }
 
 wait_for "INSTALLATIONS-PROGRAMM"
-tmux -L "$sock" send-keys 1
+tm send-keys 1
 wait_for "Diskettenlaufwerkbuchstabe eingeben"
-tmux -L "$sock" send-keys a
+tm send-keys a
 wait_for "Festplattenlaufwerkbuchstabe eingeben"
-tmux -L "$sock" send-keys c
+tm send-keys c
 wait_for "korrekt angegeben"
-tmux -L "$sock" send-keys j
+tm send-keys j
 
 for _ in $(seq 1 600); do [ -f "$work/status" ] && break; sleep 0.1; done
-[ -f "$work/status" ] || { echo "FAIL: setup did not end"; tmux -L "$sock" capture-pane -p; exit 1; }
+[ -f "$work/status" ] || { echo "FAIL: setup did not end"; tm capture-pane -p; exit 1; }
 status=$(cat "$work/status")
-[ "$status" = 0 ] || { echo "FAIL: setup ended with $status"; tmux -L "$sock" capture-pane -p; exit 1; }
+[ "$status" = 0 ] || { echo "FAIL: setup ended with $status"; tm capture-pane -p; exit 1; }
 
 cmp "$disk/Titel.dat" "$work/C/VORNAKE/TITEL.DAT" || { echo "FAIL: TITEL.DAT not installed"; exit 1; }
 cmp "$disk/VORNAKE/LIESMICH.TXT" "$work/C/VORNAKE/LIESMICH.TXT" || { echo "FAIL: LIESMICH.TXT not installed"; exit 1; }

@@ -6,7 +6,14 @@
 // Commands: batch files (NAME or NAME.BAT in the named or current directory, %0-%9, %%,
 // %NAME%), and the built-in ECHO, REM, SET, IF [NOT] EXIST|ERRORLEVEL|a==b, GOTO, SHIFT,
 // PAUSE, CLS, EXIT [n], X:, CD, MD, RD, COPY, XCOPY, DEL, REN, TYPE, DIR. Every other name
-// gets "Befehl oder Dateiname nicht gefunden" and error level 1.
+// gets "Befehl oder Dateiname nicht gefunden" and error level 1. Interactively, and in a
+// batch file with ECHO ON, the prompt is the current drive and folder ("C:\VORNAKE>").
+//
+// COPY copies files (wildcards, a folder for all its files, "A+B" joined into one file) into
+// a folder, onto a name or a pattern ("*.BAK"); XCOPY copies one folder's matching files and,
+// with /S, its folders below (/E also the empty ones), making a missing target folder without
+// asking; only one named file goes to a target name. Neither ever copies a file onto itself
+// or a tree into itself, and neither leaves a half-written file when a write fails.
 //
 // Error levels: a file or folder command sets 0 when it did its work and 1 when it failed;
 // XCOPY sets 0 (copied), 1 (no file found), 4 (bad source, target or a cyclic copy) or
