@@ -78,13 +78,13 @@ void ensure_drives() {
   const fs::path start = start_folder();
   dos.drives[0].folder = dos.drives[1].folder = start.string();
   if (auto c = default_c_folder()) dos.drives[2] = DosDrive{c->string(), true, {}};
-  for (const auto& spec : machine.config.drives) {
-    if (spec.size() < 3 || spec[1] != ':') continue;
-    const char letter = upper_ascii(spec[0]);
+  for (const auto& option : machine.config.drives) {
+    if (option.size() < 3 || option[1] != ':') continue;
+    const char letter = upper_ascii(option[0]);
     if (letter < 'A' || letter > 'Z') continue;
     std::error_code ec;
-    fs::path folder = fs::absolute(fs::path(spec.substr(2)), ec);
-    dos.drives[letter - 'A'] = DosDrive{(ec ? fs::path(spec.substr(2)) : folder).string(), false, {}};
+    fs::path folder = fs::absolute(fs::path(option.substr(2)), ec);
+    dos.drives[letter - 'A'] = DosDrive{(ec ? fs::path(option.substr(2)) : folder).string(), false, {}};
   }
   for (int d = 0; d < dos_drive_count; ++d) {
     if (dos.drives[d].folder.empty()) continue;

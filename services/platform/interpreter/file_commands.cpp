@@ -129,11 +129,11 @@ void command_copy(Session& s, std::string_view rest) {
 
   std::vector<Source> sources;
   bool named_many = false;  // wildcards, a folder or "+": the names are shown as they are copied
-  const std::vector<std::string> specs = split_plus(words[0]);
-  if (specs.empty()) return fail(s, text::syntax_error);
-  const bool joining = specs.size() > 1;
-  for (const std::string& spec : specs) {
-    const FileSet set = find_files(spec);
+  const std::vector<std::string> source_names = split_plus(words[0]);
+  if (source_names.empty()) return fail(s, text::syntax_error);
+  const bool joining = source_names.size() > 1;
+  for (const std::string& source_name : source_names) {
+    const FileSet set = find_files(source_name);
     named_many = named_many || set.wildcard || joining;
     if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
     for (const DosEntry& e : set.files) sources.push_back({child(set.folder, e.name), e});
