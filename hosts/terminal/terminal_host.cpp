@@ -114,22 +114,17 @@ class TerminalHost final : public Host {
       maybe_present();
   }
 
+  // A host program named by COMSPEC writes to the terminal itself: the terminal is given back
+  // first, with the program's last screen left standing above where the child starts.
+  pc::HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment,
+                                      const std::string& directory) override {
+    give_back_terminal();
+    return Host::run_host_program(path, arguments, environment, directory);
+  }
+
   void close(const ProgramOutcome&) override {
-    if (device_.is_open()) {
-      // The last text screen stays in the terminal, as DOS leaves it, above the shell's prompt.
-      std::string last_screen;
-      const pc::BiosModeGeometry& g = pc::current_geometry();
-      if (!g.graphics && device_.has_alternate_screen()) {
-        Cells text;
-        text.reset(g.columns, g.rows);
-        compose_text_screen(text, 0, 0);
-        const int cursor_row = pc::machine.video.cursor_words[pc::machine.video.visible_page & 7] >> 8;
-        last_screen = text_screen_lines(text, cursor_row, device_);
-      }
-      device_.close();
-      device_.write(last_screen);
-      screen_kept_ = !last_screen.empty();
-    }
+    give_back_terminal();
     if (audio_) {
       audio_->finish(pc::machine_now());
       audio_.reset();
@@ -145,6 +140,24 @@ class TerminalHost final : public Host {
   }
 
   bool leaves_message_on_terminal() const override { return screen_kept_ && isatty(STDERR_FILENO); }
+
+  // Restores the terminal; the last text screen stays in it, as DOS leaves it, above the
+  // shell's prompt.
+  void give_back_terminal() {
+    if (!device_.is_open()) return;
+    std::string last_screen;
+    const pc::BiosModeGeometry& g = pc::current_geometry();
+    if (!g.graphics && device_.has_alternate_screen()) {
+      Cells text;
+      text.reset(g.columns, g.rows);
+      compose_text_screen(text, 0, 0);
+      const int cursor_row = pc::machine.video.cursor_words[pc::machine.video.visible_page & 7] >> 8;
+      last_screen = text_screen_lines(text, cursor_row, device_);
+    }
+    device_.close();
+    device_.write(last_screen);
+    screen_kept_ = !last_screen.empty();
+  }
 
  private:
   bool screen_kept_ = false;

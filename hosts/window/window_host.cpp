@@ -147,7 +147,8 @@ class WindowHost final : public Host {
     if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) show_for(refreshes);
   }
 
-  void close(const ProgramOutcome&) override {
+  void close(const ProgramOutcome& outcome) override {
+    hold_last_screen(outcome);
     try {
       if (audio_) audio_->finish(pc::machine_now());
     } catch (const std::exception& e) {
@@ -166,6 +167,34 @@ class WindowHost final : public Host {
   }
 
  private:
+  // On DOS a program's last text screen stays standing (setup's dialogue, the interpreter's
+  // report, an error message). When a program ends on such a screen, interactively, the
+  // window keeps it until a key is pressed or the window is closed.
+  void hold_last_screen(const ProgramOutcome& outcome) {
+    if (outcome.host_stop || !window_ || !options_.keys.empty() || pc::current_geometry().graphics) return;
+    if (text_screen_blank()) return;
+    SDL_SetWindowTitle(window_, (window_title() + " (ended: press a key or close the window)").c_str());
+    for (;;) {
+      if (needs_present()) present();
+      SDL_Event event;
+      if (pending_signal != 0) return;
+      if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
+      if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) return;
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+      if (event.type == SDL_WINDOWEVENT) dirty_ = true;
+    }
+  }
+
+  static bool text_screen_blank() {
+    const pc::BiosModeGeometry& g = pc::current_geometry();
+    for (int row = 0; row < g.rows; ++row)
+      for (int column = 0; column < g.columns; ++column) {
+        const auto ch = pc::text_read_cell(pc::video_visible_page(), row, column) & 0xFF;
+        if (ch != ' ' && ch != 0 && ch != 0xFF) return false;
+      }
+    return true;
+  }
+
   [[noreturn]] void fail(const char* what) {
     const std::string message = std::string(what) + ": " + SDL_GetError();
     release();

@@ -7,6 +7,7 @@
 #include "services/platform/dos.h"
 #include "services/platform/dos_exec.h"
 #include "services/platform/dos_paths.h"
+#include "services/platform/host_port.h"
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/messages.h"
@@ -130,6 +131,9 @@ void run_batches(Session& s) {
     }
     const std::string line = b.lines[b.next++];
     run_batch_line(s, line);
+    // A host turn per line keeps a window responsive, and closable, even in a GOTO loop that
+    // neither writes nor reads a key.
+    host_pace(PacePoint::text_written);
   }
 }
 
