@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 #include "hosts/common/audio_render.h"
+#include "services/platform/clock.h"
 
 namespace vornake::host {
 namespace {
@@ -62,6 +64,15 @@ void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEve
     done += n;
   }
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+void record_speaker_if_asked(const std::string& path, bool speaker_filter, const char* host_name) {
+  if (path.empty()) return;
+  try {
+    write_speaker_wav(path, pc::machine.timer.speaker_timeline, pc::machine_now(), speaker_filter);
+  } catch (const std::exception& e) {
+    std::cerr << host_name << ": " << e.what() << "\n";
+  }
 }
 
 }  // namespace vornake::host

@@ -43,13 +43,7 @@ class HeadlessHost final : public Host {
   void pace(pc::PacePoint) override {}
 
   void close(const ProgramOutcome&) override {
-    if (!record_audio_.empty()) {
-      try {
-        write_speaker_wav(record_audio_, pc::machine.timer.speaker_timeline, pc::machine_now(), speaker_filter_);
-      } catch (const std::exception& e) {
-        std::cerr << "headless: " << e.what() << "\n";
-      }
-    }
+    record_speaker_if_asked(record_audio_, speaker_filter_, "headless");
   }
 
  private:

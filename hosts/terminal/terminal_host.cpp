@@ -129,14 +129,7 @@ class TerminalHost final : public Host {
       audio_->finish(pc::machine_now());
       audio_.reset();
     }
-    if (!options_.record_audio.empty()) {
-      try {
-        write_speaker_wav(options_.record_audio, pc::machine.timer.speaker_timeline, pc::machine_now(),
-                          options_.speaker_filter);
-      } catch (const std::exception& e) {
-        std::cerr << "terminal: " << e.what() << "\n";
-      }
-    }
+    record_speaker_if_asked(options_.record_audio, options_.speaker_filter, "terminal");
   }
 
   bool leaves_message_on_terminal() const override { return screen_kept_ && isatty(STDERR_FILENO); }

@@ -156,14 +156,7 @@ class WindowHost final : public Host {
     }
     release();  // the window goes first; the audio device is let go of after it
     audio_.reset();
-    if (!options_.record_audio.empty()) {
-      try {
-        write_speaker_wav(options_.record_audio, pc::machine.timer.speaker_timeline, pc::machine_now(),
-                          options_.speaker_filter);
-      } catch (const std::exception& e) {
-        std::cerr << "window: " << e.what() << "\n";
-      }
-    }
+    record_speaker_if_asked(options_.record_audio, options_.speaker_filter, "window");
   }
 
  private:
