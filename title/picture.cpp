@@ -72,7 +72,7 @@ void picture_and_fanfare(TitleVariables& v) {
   for (v.X = 1, check_pending_error(); v.X <= 200; v.X += 1) {
     check_pending_error();
     statement(341);
-    sound(to_int16(50 * v.X), 0.1);
+    sound(to_int16(50 * v.X), 0.1f);  // the single-precision constant
     check_pending_error();
   }
   check_pending_error();
