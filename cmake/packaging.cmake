@@ -12,7 +12,7 @@ foreach(VORNAKE_PROGRAM title setup)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/launchers/vornake-${VORNAKE_PROGRAM} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
-set(VORNAKE_MAINTAINER "VORNAKE maintainers <maintainers@users.noreply.c-seed-1717b14e.example>"
+set(VORNAKE_MAINTAINER "VORNAKE maintainers <maintainers@vornake.example>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vornake)

@@ -127,10 +127,10 @@ void title_letters(Canvas& cv, std::string_view text, int y0) {
 
 // A fixed scatter of stars in the sky.
 void stars(Canvas& cv) {
-  std::uint32_t seed = 0x5EED1u;
+  std::uint32_t state = 0x5EED1u;
   auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 8;
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
   };
   for (int i = 0; i < 90; ++i) {
     const int x = 8 + static_cast<int>(next() % (W - 16));
