@@ -17,17 +17,10 @@
 
 namespace vornake::pc {
 
-// DOS error codes the handle functions return.
-namespace dos_code {
-inline constexpr std::uint16_t file_not_found = 2;
-inline constexpr std::uint16_t too_many_open_files = 4;
-inline constexpr std::uint16_t access_denied = 5;
-inline constexpr std::uint16_t invalid_handle = 6;
-inline constexpr std::uint16_t invalid_access = 12;
-inline constexpr std::uint16_t general_failure = 31;
+// A DOS error code as the handle functions return it.
+constexpr std::uint16_t error_code(DosError e) { return static_cast<std::uint16_t>(e); }
 // After a hardware error, 59h reports 19 plus the critical-error code.
-inline constexpr std::uint16_t first_critical = 19;
-}  // namespace dos_code
+inline constexpr std::uint16_t first_critical_code = 19;
 
 struct DosFileSystem {
   struct Handle {
@@ -76,7 +69,7 @@ DosCall fail(std::uint16_t code) {
 void critical_error(CriticalError code) {
   DosFileSystem& f = fs();
   f.critical_record = static_cast<std::uint8_t>(static_cast<std::uint8_t>(code) + 1);
-  f.extended_error = static_cast<std::uint16_t>(dos_code::first_critical + static_cast<std::uint16_t>(code));
+  f.extended_error = static_cast<std::uint16_t>(first_critical_code + static_cast<std::uint16_t>(code));
 }
 
 // The planned fault due at this call of `function`, if any.
@@ -116,10 +109,10 @@ bool is_null_device(const std::string& upper_name) {
 
 std::uint16_t host_open_error(int error_number) {
   switch (error_number) {
-    case ENOENT: return dos_code::file_not_found;
+    case ENOENT: return error_code(DosError::file_not_found);
     case EMFILE:
-    case ENFILE: return dos_code::too_many_open_files;
-    default: return dos_code::access_denied;
+    case ENFILE: return error_code(DosError::too_many_open_files);
+    default: return error_code(DosError::access_denied);
   }
 }
 
@@ -131,9 +124,9 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
   std::optional<DosFault> fault = due_fault(0x3D);
   if (fault) {
     if (auto r = apply_fault(*fault)) return *r;
-    return fail(dos_code::general_failure);  // an ignored hardware error leaves nothing open
+    return fail(error_code(DosError::general_failure));  // an ignored hardware error leaves nothing open
   }
-  if (access != 0) return fail(dos_code::invalid_access);
+  if (access != 0) return fail(error_code(DosError::invalid_access));
 
   int slot = -1;
   for (int h = dos_standard_handles; h < dos_handles_per_process; ++h)
@@ -141,7 +134,7 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
       slot = h;
       break;
     }
-  if (slot < 0) return fail(dos_code::too_many_open_files);
+  if (slot < 0) return fail(error_code(DosError::too_many_open_files));
 
   DosFileSystem::Handle opened;
   opened.open = true;
@@ -157,7 +150,7 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
     if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
     std::error_code ec;
     // DOS refuses to open a directory as a file with "access denied".
-    if (std::filesystem::is_directory(found.host_path, ec)) return fail(dos_code::access_denied);
+    if (std::filesystem::is_directory(found.host_path, ec)) return fail(error_code(DosError::access_denied));
     errno = 0;
     std::FILE* file = std::fopen(found.host_path.string().c_str(), "rb");
     if (!file) return fail(host_open_error(errno));
@@ -174,7 +167,7 @@ DosCall dos_read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
     return DosCall{false, 0, 0};  // the ignored read transferred nothing
   }
   DosFileSystem::Handle* h = find_handle(handle);
-  if (!h) return fail(dos_code::invalid_handle);
+  if (!h) return fail(error_code(DosError::invalid_handle));
   const std::size_t wanted = std::min<std::size_t>(buffer.size(), 0xFFFF);
   std::size_t got = 0;
   if (h->null_device) {
@@ -214,7 +207,7 @@ DosCall dos_seek_from_start(std::uint16_t handle, std::uint32_t offset) {
     return result;  // ignored: the pointer did not move
   }
   DosFileSystem::Handle* h = find_handle(handle);
-  if (!h) return fail(dos_code::invalid_handle);
+  if (!h) return fail(error_code(DosError::invalid_handle));
   h->pointer = offset;
   return result;
 }
@@ -222,7 +215,7 @@ DosCall dos_seek_from_start(std::uint16_t handle, std::uint32_t offset) {
 DosCall dos_close(std::uint16_t handle) {
   DosFileSystem::Handle* h = find_handle(handle);
   std::optional<DosFault> fault = due_fault(0x3E);
-  if (!h) return fail(dos_code::invalid_handle);
+  if (!h) return fail(error_code(DosError::invalid_handle));
   *h = DosFileSystem::Handle{};  // a read-only handle has nothing to write back: it is free now
   if (fault)
     if (auto r = apply_fault(*fault)) return *r;
@@ -231,7 +224,7 @@ DosCall dos_close(std::uint16_t handle) {
 
 DosCall dos_device_info(std::uint16_t handle) {
   DosFileSystem::Handle* h = find_handle(handle);
-  if (!h) return fail(dos_code::invalid_handle);
+  if (!h) return fail(error_code(DosError::invalid_handle));
   // A file: bits 0-5 the drive (2 = C:), bit 6 not written since opened. NUL: a device.
   const std::uint16_t info = h->null_device ? static_cast<std::uint16_t>(dos_info_device | dos_info_null)
                                             : static_cast<std::uint16_t>(dos_info_unwritten | 2);

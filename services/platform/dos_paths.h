@@ -32,11 +32,14 @@ enum class DosError : int {
   path_not_found = 3,
   too_many_open_files = 4,
   access_denied = 5,
+  invalid_handle = 6,
+  invalid_access = 12,
   invalid_drive = 15,
   current_directory = 16,  // the current directory of a drive cannot be removed
   no_more_files = 18,
   write_fault = 29,
   read_fault = 30,
+  general_failure = 31,
   disk_full = 39,
   file_exists = 80,
 };
