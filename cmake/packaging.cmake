@@ -1,5 +1,7 @@
 # Installation: the two programs in bin/, the distribution disk in share/vornake/disk, and a
 # launcher for each program that starts it on the installed disk. CPack makes a .deb of it.
+# The host modules go to lib/vornake (vornake_host_module() in hosts/CMakeLists.txt), where
+# the programs look for them relative to themselves.
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vornake/disk
         PATTERN ".*" EXCLUDE)
@@ -24,8 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The runtime libraries the hosts link: libpng always, SDL2 with the window host, ncurses
-# with the terminal host. dpkg-shlibdeps adds the versions (and the C and C++ runtime).
+# The runtime libraries the hosts link: libpng always (the programs), SDL2 with the window
+# and audio modules, ncurses with the terminal module. dpkg-shlibdeps adds the versions (and the C and C++ runtime).
 set(VORNAKE_RUNTIME_PACKAGES libpng16-16)
 if(VORNAKE_WINDOW AND EXISTS ${PROJECT_SOURCE_DIR}/hosts/window/window_host.cpp)
   list(APPEND VORNAKE_RUNTIME_PACKAGES libsdl2-2.0-0)

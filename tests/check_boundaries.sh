@@ -20,4 +20,9 @@ fi
 if grep -rn '#include "hosts/' services title setup | grep -v '^\(title\|setup\)/main\.cpp:'; then
   echo "services and programs never know the host"; fail=1
 fi
+# The programs carry hosts/common and hosts/headless; window, terminal and audio libraries
+# are only reached through the modules (audio_device.cpp is the audio module's source).
+if grep -rnE '#include *[<"](SDL|curses|ncurses|term\.h)' hosts/common hosts/headless | grep -v '^hosts/common/audio_device\.cpp:'; then
+  echo "only the window, terminal and audio modules may use their libraries"; fail=1
+fi
 exit $fail

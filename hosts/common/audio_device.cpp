@@ -10,6 +10,7 @@
 
 #include "hosts/common/audio_live.h"
 #include "hosts/common/audio_output.h"
+#include "hosts/common/host_modules.h"
 
 namespace vornake::host {
 namespace {
@@ -75,7 +76,10 @@ class DeviceAudio final : public LiveAudio {
 
 }  // namespace
 
-std::unique_ptr<LiveAudio> open_live_audio(bool speaker_filter) {
+}  // namespace vornake::host
+
+vornake::host::LiveAudio* vornake_open_device_audio(bool speaker_filter) {
+  using namespace vornake::host;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::cerr << "audio: no audio device (" << SDL_GetError() << "); running without sound\n";
     return nullptr;
@@ -86,8 +90,6 @@ std::unique_ptr<LiveAudio> open_live_audio(bool speaker_filter) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  return audio;
+  return audio.release();
 }
-
-}  // namespace vornake::host
 #endif

@@ -54,8 +54,10 @@ pc::HostProgramRun run_host_process(const std::string& path, const std::vector<s
                                     const std::vector<std::string>& environment, const std::string& directory);
 
 std::unique_ptr<Host> make_headless_host(const HostOptions& options);
-std::unique_ptr<Host> make_window_host(const HostOptions& options);    // nullptr when not built
-std::unique_ptr<Host> make_terminal_host(const HostOptions& options);  // nullptr when not built
+// The window and the terminal host, from their modules (host_modules.h); nullptr, with a
+// one-line reason in `why`, when the module is not there or cannot be loaded.
+std::unique_ptr<Host> make_window_host(const HostOptions& options, std::string& why);
+std::unique_ptr<Host> make_terminal_host(const HostOptions& options, std::string& why);
 
 struct ProgramDescription {
   const char* name;

@@ -137,12 +137,13 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
 
   const std::string display = choose_display(options.display);
   std::unique_ptr<Host> host;
+  std::string why;
   if (display == "window") {
-    host = make_window_host(options);
-    if (!host) std::cerr << program.name << ": no window available here; running headless\n";
+    host = make_window_host(options, why);
+    if (!host) std::cerr << program.name << ": no window available here (" << why << "); running headless\n";
   } else if (display == "terminal") {
-    host = make_terminal_host(options);
-    if (!host) std::cerr << program.name << ": no terminal display built in; running headless\n";
+    host = make_terminal_host(options, why);
+    if (!host) std::cerr << program.name << ": no terminal display here (" << why << "); running headless\n";
   }
   if (!host && display == "none" && options.display == "auto")
     std::cerr << program.name << ": no window system or terminal here; running headless\n";

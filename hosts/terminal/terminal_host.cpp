@@ -13,6 +13,7 @@
 
 #include "hosts/common/audio_output.h"
 #include "hosts/common/host.h"
+#include "hosts/common/host_modules.h"
 #include "hosts/common/key_script.h"
 #include "hosts/terminal/terminal_cells.h"
 #include "hosts/terminal/terminal_device.h"
@@ -305,6 +306,8 @@ class TerminalHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_terminal_host(const HostOptions& options) { return std::make_unique<TerminalHost>(options); }
-
 }  // namespace vornake::host
+
+vornake::host::Host* vornake_make_terminal_host(const vornake::host::HostOptions& options) {
+  return new vornake::host::TerminalHost(options);
+}

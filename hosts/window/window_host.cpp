@@ -18,6 +18,7 @@
 
 #include "hosts/common/audio_output.h"
 #include "hosts/common/host.h"
+#include "hosts/common/host_modules.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/pacing.h"
 #include "hosts/window/window_keys.h"
@@ -398,6 +399,8 @@ class WindowHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(const HostOptions& options) { return std::make_unique<WindowHost>(options); }
-
 }  // namespace vornake::host
+
+vornake::host::Host* vornake_make_window_host(const vornake::host::HostOptions& options) {
+  return new vornake::host::WindowHost(options);
+}
