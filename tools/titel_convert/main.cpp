@@ -22,10 +22,12 @@
 namespace {
 
 void to_dat(const std::string& in, const std::string& out) {
-  const titel::RgbImage image = titel::read_png(in);
-  if (image.width != titel::width || image.height != titel::height)
-    throw std::runtime_error(in + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                             " pixels; the title picture must be exactly 320x200");
+  titel::RgbImage image;
+  try {
+    image = titel::read_png_of_size(in, {titel::width, titel::height});
+  } catch (const titel::WrongSize& e) {
+    throw std::runtime_error(std::string(e.what()) + "; the title picture must be exactly 320x200");
+  }
   const auto colours = titel::colours_after_put();
   titel::Attributes pixels(image.pixels.size());
   std::size_t inexact = 0;

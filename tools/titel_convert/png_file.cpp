@@ -7,12 +7,21 @@
 
 namespace titel {
 
-RgbImage read_png(const std::string& path) {
+namespace {
+
+RgbImage read_png_checked(const std::string& path, const std::optional<Size>& required) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str()))
     throw std::runtime_error("cannot read " + path + ": " + image.message);
+  // The header gives the size: a picture of the wrong size is refused before any pixel is
+  // decoded, so a file that claims a huge size costs nothing.
+  if (required && (image.width != static_cast<png_uint_32>(required->width) ||
+                   image.height != static_cast<png_uint_32>(required->height))) {
+    png_image_free(&image);
+    throw WrongSize(path + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels");
+  }
   image.format = PNG_FORMAT_RGBA;
   std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
@@ -31,6 +40,12 @@ RgbImage read_png(const std::string& path) {
   }
   return out;
 }
+
+}  // namespace
+
+RgbImage read_png(const std::string& path) { return read_png_checked(path, std::nullopt); }
+
+RgbImage read_png_of_size(const std::string& path, Size required) { return read_png_checked(path, required); }
 
 void write_png(const std::string& path, const RgbImage& img) {
   png_image image;
