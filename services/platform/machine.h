@@ -59,7 +59,13 @@ struct VideoHardware {
   std::array<std::uint16_t, 8> cursor_words{};  // 0040:0050: row << 8 | column, 0-based
   std::uint16_t cursor_shape = 0x0607;           // start line << 8 | end line; bit 13 hides it
   std::uint8_t border = 0;                       // video 0Bh border colour (text modes)
-  std::uint64_t changes = 0;                     // counts writes that change what is shown
+  // Change counters for hosts (see screen_render.h). `changes` counts every write that can
+  // change what is shown; `picture_changes` those that can change the attribute index of a
+  // pixel (display memory, mode, visible page, cursor); `colour_changes` those that can only
+  // change the colours (palette registers, border). A mode set counts in both.
+  std::uint64_t changes = 0;
+  std::uint64_t picture_changes = 0;
+  std::uint64_t colour_changes = 0;
 };
 
 struct KeyboardHardware {

@@ -1,5 +1,7 @@
 #include "services/platform/screen_render.h"
 
+#include <cstring>
+
 #include "services/platform/machine.h"
 #include "services/platform/rom_fonts.h"
 #include "services/platform/video_bios.h"
@@ -24,27 +26,94 @@ std::uint32_t ega_colour_rgb(std::uint8_t colour, bool reading_200_line) {
 
 namespace {
 
-void render_planes(RgbFrame& out, const BiosModeGeometry& g, const std::uint32_t* rgb) {
-  const auto& v = machine.video;
-  const int bytes_per_row = g.width / 8;
-  const std::size_t base = static_cast<std::size_t>(v.visible_page) * static_cast<std::size_t>(g.page_bytes);
-  std::uint32_t* px = out.pixels.data();
-  for (int y = 0; y < g.height; ++y) {
-    for (int xb = 0; xb < bytes_per_row; ++xb) {
-      const std::size_t at = base + static_cast<std::size_t>(y * bytes_per_row + xb);
-      const unsigned p0 = v.planes[0][at], p1 = v.planes[1][at], p2 = v.planes[2][at], p3 = v.planes[3][at];
-      for (int bit = 7; bit >= 0; --bit) {
-        const unsigned a = (p0 >> bit & 1) | (p1 >> bit & 1) << 1 | (p2 >> bit & 1) << 2 | (p3 >> bit & 1) << 3;
-        *px++ = rgb[a];
-      }
+// Mode 7 attribute indices: what the monochrome cell shows, read through shown_colours().
+constexpr std::uint8_t mono_black = 0, mono_normal = 7, mono_intense = 15;
+
+// One plane byte spread into eight pixel bytes of 0 or 1, leftmost pixel (bit 7) first in
+// memory. Built byte by byte, so it holds on either byte order.
+struct PlaneSpread {
+  std::uint64_t of[256];
+  // The same byte as four pixel pairs: byte j in memory holds pixel 2j's bit in bit 4 and
+  // pixel 2j+1's bit in bit 0, so the four planes shifted and combined give pair indices
+  // (left attribute << 4 | right attribute).
+  std::uint32_t pairs_of[256];
+  PlaneSpread() {
+    for (unsigned v = 0; v < 256; ++v) {
+      std::uint8_t bytes[8];
+      for (int k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>(v >> (7 - k) & 1);
+      std::memcpy(&of[v], bytes, 8);
+      std::uint8_t pairs[4];
+      for (int j = 0; j < 4; ++j) pairs[j] = static_cast<std::uint8_t>(bytes[2 * j] << 4 | bytes[2 * j + 1]);
+      std::memcpy(&pairs_of[v], pairs, 4);
     }
+  }
+};
+const PlaneSpread plane_spread;
+
+// Two pixels at once: the colours of every attribute pair (left << 4 | right), left pixel
+// first in memory.
+struct PairColours {
+  std::uint64_t of[256];
+  explicit PairColours(const ShownColours& rgb) {
+    for (unsigned pair = 0; pair < 256; ++pair) {
+      const std::uint32_t two[2] = {rgb[pair >> 4], rgb[pair & 15]};
+      std::memcpy(&of[pair], two, 8);
+    }
+  }
+};
+
+std::size_t visible_base(const BiosModeGeometry& g) {
+  return static_cast<std::size_t>(machine.video.visible_page) * static_cast<std::size_t>(g.page_bytes);
+}
+
+std::size_t plane_bytes_shown(const BiosModeGeometry& g) {
+  return static_cast<std::size_t>(g.width / 8) * static_cast<std::size_t>(g.height);
+}
+
+void size_frame(int& width, int& height, const BiosModeGeometry& g) {
+  width = g.graphics ? g.width : g.columns * (g.monochrome ? 9 : 8);
+  height = g.graphics ? g.height : g.rows * 14;
+}
+
+void planes_to_indices(IndexFrame& out, const BiosModeGeometry& g) {
+  const auto& v = machine.video;
+  const std::size_t base = visible_base(g), bytes = plane_bytes_shown(g);
+  const std::uint8_t *p0 = v.planes[0].data() + base, *p1 = v.planes[1].data() + base;
+  const std::uint8_t *p2 = v.planes[2].data() + base, *p3 = v.planes[3].data() + base;
+  const std::uint64_t* s = plane_spread.of;
+  std::uint8_t* px = out.indices.data();
+  for (std::size_t i = 0; i < bytes; ++i, px += 8) {
+    const std::uint64_t eight = s[p0[i]] | s[p1[i]] << 1 | s[p2[i]] << 2 | s[p3[i]] << 3;
+    std::memcpy(px, &eight, 8);
   }
 }
 
-void render_text(RgbFrame& out, const BiosModeGeometry& g, const std::uint32_t* rgb, bool blink_on) {
+void planes_to_rgb(RgbFrame& out, const BiosModeGeometry& g, const ShownColours& rgb) {
+  const auto& v = machine.video;
+  const std::size_t base = visible_base(g), bytes = plane_bytes_shown(g);
+  const std::uint8_t *p0 = v.planes[0].data() + base, *p1 = v.planes[1].data() + base;
+  const std::uint8_t *p2 = v.planes[2].data() + base, *p3 = v.planes[3].data() + base;
+  const std::uint32_t* s = plane_spread.pairs_of;
+  const PairColours colours(rgb);
+  std::uint32_t* px = out.pixels.data();
+  for (std::size_t i = 0; i < bytes; ++i, px += 8) {
+    const std::uint32_t four = s[p0[i]] | s[p1[i]] << 1 | s[p2[i]] << 2 | s[p3[i]] << 3;
+    std::uint8_t pair[4];
+    std::memcpy(pair, &four, 4);
+    std::memcpy(px, &colours.of[pair[0]], 8);
+    std::memcpy(px + 2, &colours.of[pair[1]], 8);
+    std::memcpy(px + 4, &colours.of[pair[2]], 8);
+    std::memcpy(px + 6, &colours.of[pair[3]], 8);
+  }
+}
+
+// Text cells through the font into `pixels` (a frame `width` pixels wide); `shown` turns an
+// attribute index into what the frame holds (the index itself, or its colour).
+template <typename Pixel, typename Shown>
+void text_cells(Pixel* pixels, int width, const BiosModeGeometry& g, bool blink_on, Shown shown) {
   const auto& v = machine.video;
   const int cell_w = g.monochrome ? 9 : 8;
-  const std::size_t base = static_cast<std::size_t>(v.visible_page) * static_cast<std::size_t>(g.page_bytes);
+  const std::size_t base = visible_base(g);
   const std::uint16_t cursor = v.cursor_words[v.visible_page & 7];
   const int cursor_row = cursor >> 8, cursor_col = cursor & 0xFF;
   const int shape_start = v.cursor_shape >> 8 & 0x1F, shape_end = v.cursor_shape & 0x1F;
@@ -56,24 +125,25 @@ void render_text(RgbFrame& out, const BiosModeGeometry& g, const std::uint32_t* 
     for (int col = 0; col < g.columns; ++col) {
       const std::size_t at = base + static_cast<std::size_t>((row * g.columns + col) * 2);
       const std::uint8_t ch = v.text_memory[at], attr = v.text_memory[at + 1];
-      std::uint32_t fg, bg;
+      std::uint8_t fg, bg;
       if (g.monochrome) {
         const bool inverse = (attr & 0x77) == 0x70;
-        const std::uint32_t on = (attr & 0x08) ? 0xFFFFFF : 0xAAAAAA;
-        fg = inverse ? 0 : ((attr & 0x07) ? on : 0);
-        bg = inverse ? 0xAAAAAA : 0;
+        const std::uint8_t on = (attr & 0x08) ? mono_intense : mono_normal;
+        fg = inverse ? mono_black : ((attr & 0x07) ? on : mono_black);
+        bg = inverse ? mono_normal : mono_black;
       } else {
-        fg = rgb[attr & 0x0F];
-        bg = rgb[attr >> 4 & 0x07];
+        fg = attr & 0x0F;
+        bg = attr >> 4 & 0x07;
       }
       if ((attr & 0x80) && !blink_on) fg = bg;
+      const Pixel fg_shown = shown(fg), bg_shown = shown(bg);
       const std::uint8_t* glyph = &rom_font_8x14[ch * 14u];
       for (int line = 0; line < 14; ++line) {
         std::uint8_t bits = glyph[line];
         if (row == cursor_row && col == cursor_col && cursor_shown && line >= cur_top && line <= cur_bottom) bits = 0xFF;
-        std::uint32_t* px = out.pixels.data() + static_cast<std::size_t>((row * 14 + line) * out.width + col * cell_w);
-        for (int x = 0; x < 8; ++x) px[x] = (bits >> (7 - x) & 1) ? fg : bg;
-        if (cell_w == 9) px[8] = (ch >= 0xC0 && ch <= 0xDF && (bits & 1)) ? fg : bg;
+        Pixel* px = pixels + static_cast<std::size_t>((row * 14 + line) * width + col * cell_w);
+        for (int x = 0; x < 8; ++x) px[x] = (bits >> (7 - x) & 1) ? fg_shown : bg_shown;
+        if (cell_w == 9) px[8] = (ch >= 0xC0 && ch <= 0xDF && (bits & 1)) ? fg_shown : bg_shown;
       }
     }
   }
@@ -81,17 +151,51 @@ void render_text(RgbFrame& out, const BiosModeGeometry& g, const std::uint32_t* 
 
 }  // namespace
 
+ShownColours shown_colours() {
+  const BiosModeGeometry& g = current_geometry();
+  ShownColours rgb{};
+  for (int a = 0; a < 16; ++a) {
+    if (g.monochrome)
+      rgb[a] = a == 0 ? 0x000000u : (a < 8 ? 0xAAAAAAu : 0xFFFFFFu);
+    else
+      rgb[a] = ega_colour_rgb(machine.video.palette_registers[a], g.reading_200_line);
+  }
+  return rgb;
+}
+
+void render_visible_indices(IndexFrame& out, bool blink_phase_on) {
+  const BiosModeGeometry& g = current_geometry();
+  size_frame(out.width, out.height, g);
+  out.indices.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  if (g.graphics)
+    planes_to_indices(out, g);
+  else
+    text_cells(out.indices.data(), out.width, g, blink_phase_on, [](std::uint8_t a) { return a; });
+}
+
+void colour_index_frame(const IndexFrame& in, const ShownColours& colours, RgbFrame& out) {
+  out.width = in.width;
+  out.height = in.height;
+  out.pixels.resize(in.indices.size());
+  const std::uint8_t* from = in.indices.data();
+  std::uint32_t* to = out.pixels.data();
+  const std::size_t n = in.indices.size();
+  const PairColours pairs(colours);
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2)
+    std::memcpy(to + i, &pairs.of[(from[i] & 0x0F) << 4 | (from[i + 1] & 0x0F)], 8);
+  for (; i < n; ++i) to[i] = colours[from[i] & 0x0F];
+}
+
 void render_visible_screen(RgbFrame& out, bool blink_phase_on) {
   const BiosModeGeometry& g = current_geometry();
-  out.width = g.graphics ? g.width : g.columns * (g.monochrome ? 9 : 8);
-  out.height = g.graphics ? g.height : g.rows * 14;
+  size_frame(out.width, out.height, g);
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  std::uint32_t rgb[16];
-  for (int a = 0; a < 16; ++a) rgb[a] = ega_colour_rgb(machine.video.palette_registers[a], g.reading_200_line);
+  const ShownColours rgb = shown_colours();
   if (g.graphics)
-    render_planes(out, g, rgb);
+    planes_to_rgb(out, g, rgb);
   else
-    render_text(out, g, rgb, blink_phase_on);
+    text_cells(out.pixels.data(), out.width, g, blink_phase_on, [&](std::uint8_t a) { return rgb[a]; });
 }
 
 }  // namespace vornake::pc

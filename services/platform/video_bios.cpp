@@ -27,7 +27,15 @@ std::uint32_t page_base(std::uint8_t page) {
   return static_cast<std::uint32_t>(page) * static_cast<std::uint32_t>(current_geometry().page_bytes);
 }
 
-void shown() { ++video().changes; }
+// What a write changed, for the hosts' change counters.
+void picture_shown() {
+  ++video().changes;
+  ++video().picture_changes;
+}
+void colours_shown() {
+  ++video().changes;
+  ++video().colour_changes;
+}
 
 const std::uint8_t* glyph(std::uint8_t character, int cell_height) {
   return cell_height == 8 ? &rom_font_8x8[character * 8u] : &rom_font_8x14[character * 14u];
@@ -81,7 +89,8 @@ void video_set_mode(std::uint8_t bios_mode) {
   v.visible_page = 0;
   v.cursor_shape = g->monochrome ? 0x0B0C : 0x0607;
   v.border = 0;
-  shown();
+  picture_shown();
+  ++v.colour_changes;
   if (machine.host) machine.host->pace(PacePoint::mode_set);
 }
 
@@ -89,14 +98,14 @@ std::uint8_t video_get_mode() { return video().bios_mode; }
 
 void video_set_cursor_shape(std::uint16_t shape) {
   video().cursor_shape = shape;
-  shown();
+  picture_shown();
 }
 std::uint16_t video_cursor_shape() { return video().cursor_shape; }
 
 void video_set_cursor_position(std::uint8_t page, int row, int column) {
   if (page > 7) return;
   video().cursor_words[page] = static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF));
-  if (page == video().visible_page) shown();
+  if (page == video().visible_page) picture_shown();
 }
 
 std::uint16_t video_cursor_position(std::uint8_t page) {
@@ -107,7 +116,7 @@ void video_set_active_page(std::uint8_t page) { video().active_page = page; }
 
 void video_set_visible_page(std::uint8_t page) {
   video().visible_page = page;
-  shown();
+  picture_shown();
 }
 
 void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom, int right) {
@@ -154,7 +163,7 @@ void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom
       }
     }
   }
-  shown();
+  picture_shown();
 }
 
 void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8_t page, int count) {
@@ -182,17 +191,17 @@ void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8
       }
     }
   }
-  shown();
+  picture_shown();
 }
 
 void video_set_border(std::uint8_t colour) {
   video().border = colour;
-  shown();
+  colours_shown();
 }
 
 void video_load_palette(const std::array<std::uint8_t, 17>& regs) {
   for (std::size_t i = 0; i < 17; ++i) video().palette_registers[i] = regs[i] & 0x3F;
-  shown();
+  colours_shown();
   if (machine.host) machine.host->pace(PacePoint::palette_loaded);
 }
 
@@ -222,7 +231,7 @@ void text_store_cell(std::uint8_t page, int row, int column, std::uint8_t charac
   if (at + 1 >= video().text_memory.size()) return;
   video().text_memory[at] = character;
   video().text_memory[at + 1] = attribute;
-  if (page == video().visible_page) shown();
+  if (page == video().visible_page) picture_shown();
 }
 
 std::uint16_t text_read_cell(std::uint8_t page, int row, int column) {
@@ -243,7 +252,7 @@ void plane_set_pixel(int x, int y, std::uint8_t attribute) {
     else
       planes[p][offset] &= static_cast<std::uint8_t>(~mask);
   }
-  ++video().changes;
+  picture_shown();
 }
 
 std::uint8_t plane_get_pixel(int x, int y) {
@@ -276,7 +285,7 @@ void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute) {
       put(b1, last);
     }
   }
-  ++video().changes;
+  picture_shown();
 }
 
 void ega_write(std::uint32_t offset, std::uint8_t data, std::uint8_t map_mask,
@@ -296,7 +305,7 @@ void ega_write(std::uint32_t offset, std::uint8_t data, std::uint8_t map_mask,
     }
     cell = static_cast<std::uint8_t>((value & bit_mask) | (latch & ~bit_mask));
   }
-  ++video().changes;
+  picture_shown();
 }
 
 std::uint8_t ega_read_plane(int plane, std::uint32_t offset) {
