@@ -9,10 +9,14 @@ const ProgramRequirements requirements{
     .name = "setup",
     .needs_coprocessor = false,
     .needs_286 = true,
+    // The image, data and stack end at 58,848 bytes; the dialogue's answers take one string
+    // storage block (32,768) on top, and the hand-off gives everything back before the
+    // interpreter starts.
     .memory_needed = 91616,
     .uses_floating_point = false,
     .uses_files = false,
     .note_queue_size = 32,
+    .image_end = 58848,
 };
 
 // Location numbers of the call sites: 10-20 here, 100-399 title and menu, 400-899 the drive

@@ -36,10 +36,16 @@ struct ProgramRequirements {
   const char* name;
   bool needs_coprocessor;
   bool needs_286;
-  std::uint32_t memory_needed;  // bytes from the start of the program's memory block
+  // Bytes from the start of the program's memory block (its 256-byte prefix included) that a
+  // whole run takes: its own image, data and stack, and every block the services take from
+  // free memory on the way to the program's end (string storage, file records, the note queue).
+  std::uint32_t memory_needed;
   bool uses_floating_point;
   bool uses_files;
   int note_queue_size;
+  // Where the program's own image, data and stack end in its block: the services' free memory
+  // starts here. 0: one string storage block below `memory_needed`.
+  std::uint32_t image_end = 0;
 };
 
 }  // namespace vornake

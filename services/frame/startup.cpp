@@ -185,8 +185,10 @@ const char* check_requirements(const ProgramRequirements& needs) {
       pc::dos_resize_block(program_prefix, static_cast<std::uint16_t>(std::min<std::uint32_t>(largest / 16u, 0xFFFF)));
   const std::uint32_t block_bytes = grown.ok ? largest : 0u;
   if (block_bytes < needs.memory_needed) return "Program too big";
-  const std::uint32_t image_end =
-      needs.memory_needed > first_string_block_bytes ? needs.memory_needed - first_string_block_bytes : 0;
+  const std::uint32_t image_end = needs.image_end != 0 ? needs.image_end
+                                  : needs.memory_needed > first_string_block_bytes
+                                      ? needs.memory_needed - first_string_block_bytes
+                                      : 0;
   set_up_service_memory(image_end, block_bytes);
 
   if (needs.needs_coprocessor && !machine_profile.coprocessor) return "No 8087";

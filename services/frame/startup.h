@@ -37,8 +37,8 @@ void survey_machine();
 // services (service_memory).
 const char* check_requirements(const ProgramRequirements& needs);
 
-// The program's own image, data and stack end this far below `memory_needed`: the amount a
-// program needs includes its first string storage block, so free memory starts there.
+// Unless a program says where its image ends, its own image, data and stack end this far
+// below `memory_needed`: the amount includes its first string storage block.
 inline constexpr std::uint32_t first_string_block_bytes = 32768;
 
 }  // namespace vornake

@@ -223,6 +223,9 @@ TEST(Refusal, ChecksInOrderWithTheExactMessageAndStatusOne) {
 TEST(Refusal, TitleNeedsMoreMemoryThanSetup) {
   EXPECT_EQ(run_on(title::requirements, [](pc::MachineConfig& c) { c.memory_kb = 183; }).outcome.message,
             "Program too big");
+  EXPECT_EQ(run_on(title::requirements, [](pc::MachineConfig& c) { c.memory_kb = 184; }).outcome.message,
+            "Program too big");
+  EXPECT_EQ(run_on(title::requirements, [](pc::MachineConfig& c) { c.memory_kb = 185; }).outcome.status, 0);
   EXPECT_EQ(run_on(setup::requirements, [](pc::MachineConfig& c) { c.memory_kb = 183; }).outcome.status, 0);
 }
 
