@@ -3,6 +3,7 @@
 // audio_no_device.cpp stands in.
 #if defined(VORNAKE_SDL_AUDIO)
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <iostream>
@@ -16,6 +17,25 @@ namespace vornake::host {
 namespace {
 
 constexpr int device_buffer_samples = 512;  // about 11 ms at 48 kHz
+
+// ALSA writes a dozen lines of its own to standard error while SDL probes for a card that is
+// not there. Its library takes a process-wide error handler; one that says nothing keeps
+// standard error to our one notice (SDL's error text still says what went wrong). The library
+// stays loaded, so the handler is still in place when SDL loads it in turn. Without ALSA there
+// is nothing to quieten.
+void quiet_alsa_messages(const char*, int, const char*, int, const char*, ...) {}
+
+void quieten_alsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  static const bool done = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return false;
+    auto* set_handler = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler) set_handler(&quiet_alsa_messages);
+    return true;
+  }();
+  (void)done;
+}
 
 class DeviceAudio final : public LiveAudio {
  public:
@@ -80,6 +100,7 @@ class DeviceAudio final : public LiveAudio {
 
 vornake::host::LiveAudio* vornake_open_device_audio(bool speaker_filter) {
   using namespace vornake::host;
+  quieten_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::cerr << "audio: no audio device (" << SDL_GetError() << "); running without sound\n";
     return nullptr;

@@ -181,6 +181,22 @@ TEST(LiveAudio, WithoutADeviceTheRunGoesOnSilently) {
   EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1);
 }
 
+// The sound library's own complaints while it probes (a dozen lines when there is no card) never
+// reach standard error: one notice of ours at most, whether a device is there or not.
+TEST(LiveAudio, ProbingTheSoundLibraryLeavesAtMostOneLineOnStandardError) {
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  testing::internal::CaptureStderr();
+  auto audio = open_live_audio(false);
+  if (audio) audio->finish(pc::machine_now());
+  audio.reset();
+  const std::string notice = testing::internal::GetCapturedStderr();
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_LE(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+  if (!notice.empty()) {
+    EXPECT_EQ(notice.rfind("audio: ", 0), 0u) << notice;
+  }
+}
+
 TEST(LiveAudio, DeviceOpensPlaysAndCloses) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that consumes samples at the real rate
   testing::internal::CaptureStderr();
