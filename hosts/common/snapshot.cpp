@@ -50,8 +50,9 @@ std::string text_grid_utf8() {
   std::string out;
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.columns; ++c) {
-      std::uint8_t ch = ' ';
-      if (!g.graphics) ch = static_cast<std::uint8_t>(pc::text_read_cell(pc::machine.video.visible_page, r, c) & 0xFF);
+      // What the video BIOS reads back at the cell: in graphics modes the character whose glyph
+      // the cell's pixels show, 0 (a blank) where they show none.
+      const auto ch = static_cast<std::uint8_t>(pc::video_read_char_at(pc::video_visible_page(), r, c) & 0xFF);
       out += utf8_encode(cp437_to_unicode(ch));
     }
     out += '\n';

@@ -194,6 +194,32 @@ void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8
   picture_shown();
 }
 
+std::uint16_t video_read_char(std::uint8_t page) {
+  const std::uint16_t cursor = video().cursor_words[page & 7];
+  return video_read_char_at(page, cursor >> 8, cursor & 0xFF);
+}
+
+std::uint16_t video_read_char_at(std::uint8_t page, int row, int column) {
+  const BiosModeGeometry& g = current_geometry();
+  if (row < 0 || row >= g.rows || column < 0 || column >= g.columns) return 0;
+  if (!g.graphics) return text_read_cell(page, row, column);
+  const auto& v = video();
+  const int bytes_per_row = g.width / 8;
+  std::array<std::uint8_t, 14> cell{};
+  for (int line = 0; line < g.cell_height; ++line) {
+    const std::uint32_t offset = page_base(page) + static_cast<std::uint32_t>((row * g.cell_height + line) * bytes_per_row + column);
+    if (offset >= 65536) return 0;
+    cell[static_cast<std::size_t>(line)] =
+        static_cast<std::uint8_t>(v.planes[0][offset] | v.planes[1][offset] | v.planes[2][offset] | v.planes[3][offset]);
+  }
+  for (int character = 0; character < 256; ++character) {
+    if (std::memcmp(glyph(static_cast<std::uint8_t>(character), g.cell_height), cell.data(),
+                    static_cast<std::size_t>(g.cell_height)) == 0)
+      return static_cast<std::uint16_t>(character);
+  }
+  return 0;
+}
+
 void video_set_border(std::uint8_t colour) {
   video().border = colour;
   colours_shown();

@@ -43,6 +43,14 @@ void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom
 // Video 09h: write a character with attribute `count` times at the page's cursor, cursor not moved.
 // In graphics modes the whole cell is painted; attribute bit 7 xors the glyph onto the cell.
 void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8_t page, int count);
+// Video 08h: the character at the page's cursor. In text modes the cell's character and
+// attribute (char | attr << 8). In graphics modes the BIOS reads the pixels back: each pixel of
+// any colour other than 0 is a set bit, and the cell's rows of bits are compared with the ROM
+// font of the mode's cell height, character 0 first; the first glyph that matches exactly is
+// the character (attribute byte 0), and a cell that matches none reads as character 0.
+std::uint16_t video_read_char(std::uint8_t page);
+// The same read-back at a given cell, the cursor left where it is.
+std::uint16_t video_read_char_at(std::uint8_t page, int row, int column);
 void video_set_border(std::uint8_t colour);                        // video 0Bh, BH = 0
 void video_load_palette(const std::array<std::uint8_t, 17>& regs);  // video 10h/02h
 
