@@ -14,7 +14,9 @@ namespace vornake::host {
 
 inline constexpr int exit_usage = 2;             // bad host options
 inline constexpr int exit_host_stopped = 120;    // window closed, host stop key, signal
+inline constexpr int exit_display_lost = 121;    // the window's display went away
 inline constexpr int exit_script_used_up = 124;  // headless: the key script ran out
+inline constexpr int exit_time_limit = 125;      // headless: a batch file ran on without reading a key
 inline constexpr int exit_interpreter_failed = 127;
 
 struct HostOptions {
@@ -29,7 +31,9 @@ struct HostOptions {
   std::string dos_directory;        // the DOS current directory (default: working directory)
   bool square_pixels = false;       // window: integer scale instead of 4:3
   bool fullscreen = false;
-  std::uint64_t idle_limit_ms = 60000;  // headless: machine time without input after the script
+  // Headless: machine time without input after the script, and machine time a batch file may
+  // run without reading a key.
+  std::uint64_t idle_limit_ms = 60000;
 };
 
 // A front end. The PC model calls its HostPort methods; the runner opens and closes it.
@@ -47,6 +51,8 @@ class Host : public pc::HostPort {
   pc::HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
                                       const std::vector<std::string>& environment,
                                       const std::string& directory) override;
+  unsigned long process_number() const override;
+  bool process_running(unsigned long number) const override;
 };
 
 // Runs a host program directly (no shell), in `directory`, with `environment`, and waits.

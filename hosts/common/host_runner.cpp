@@ -9,6 +9,7 @@
 
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
+#include "hosts/common/stop_signals.h"
 
 extern char** environ;
 
@@ -135,6 +136,7 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   options.machine.current_directory = options.dos_directory;
   options.machine.drives = options.drives;
 
+  const StopSignals stop_signals;  // from here on SIGTERM, SIGINT and SIGHUP end the run cleanly
   const std::string display = choose_display(options.display);
   std::unique_ptr<Host> host;
   std::string why;

@@ -43,6 +43,8 @@ class Pacer {
       case pc::PacePoint::line_drawn: return 1 / lines_per_refresh;
       case pc::PacePoint::text_written: return 0;
       case pc::PacePoint::mode_set: return 0;
+      case pc::PacePoint::batch_line: return 0;
+      case pc::PacePoint::file_block: return 0;
     }
     return 0;
   }

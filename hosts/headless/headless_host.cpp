@@ -1,29 +1,39 @@
 // The headless host: no screen, no real clock. Machine time advances only by modelled
 // amounts, so the same key script gives the same bytes on any machine:
 //   - a keyboard poll that finds the buffer empty costs one millisecond of machine time;
-//   - a wait inside the services (a clock tick, a free tone slot) jumps to its end.
+//   - a wait inside the services (a clock tick, a free tone slot) jumps to its end;
+//   - a line of a batch file costs one millisecond too, as reading and running it from a
+//     disk did at the least.
+// A run ends on its own: when the key script is used up and the program has waited for a key
+// for the idle limit, or when a batch file has run for the idle limit without asking for a
+// key (a GOTO loop). SIGTERM, SIGINT and SIGHUP stop it at its next turn.
 #include <iostream>
 
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/audio_output.h"
+#include "hosts/common/stop_signals.h"
 #include "services/platform/clock.h"
 
 namespace vornake::host {
 namespace {
 
 constexpr pc::MachineTime empty_poll_cost = pc::timer_input_hz / 1000;  // 1 ms
+constexpr pc::MachineTime batch_line_cost = pc::timer_input_hz / 1000;  // 1 ms
 
 class HeadlessHost final : public Host {
  public:
   explicit HeadlessHost(const HostOptions& options)
       : script_(parse_key_script(options.keys)),
+        idle_limit_ms_(options.idle_limit_ms),
         idle_limit_(pc::machine_time_from_ms(options.idle_limit_ms)),
         record_audio_(options.record_audio),
         speaker_filter_(options.speaker_filter) {}
 
   void keyboard_idle() override {
     if (stopping_) return;
+    check_stop();
+    busy_since_.reset();
     switch (script_.feed(pc::machine_now())) {
       case KeyScript::Turn::delivered: return;
       case KeyScript::Turn::waiting: break;
@@ -39,17 +49,49 @@ class HeadlessHost final : public Host {
     pc::advance_clock_to(pc::machine_now() + empty_poll_cost);
   }
 
-  void wait_until(pc::MachineTime until) override { pc::advance_clock_to(until); }
-  void pace(pc::PacePoint) override {}
+  void wait_until(pc::MachineTime until) override {
+    if (!stopping_) check_stop();
+    pc::advance_clock_to(until);
+  }
+
+  void pace(pc::PacePoint point) override {
+    if (stopping_) return;
+    check_stop();
+    if (point != pc::PacePoint::batch_line) return;
+    pc::advance_clock_to(pc::machine_now() + batch_line_cost);
+    if (!busy_since_) busy_since_ = pc::machine_now();
+    if (pc::machine_now() - *busy_since_ >= idle_limit_) {
+      stopping_ = true;
+      throw pc::HostStop{exit_time_limit, "headless: the batch file ran for " + std::to_string(idle_limit_ms_) +
+                                              " ms of machine time without reading a key (--idle-limit); run ended"};
+    }
+  }
+
+  pc::HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment,
+                                      const std::string& directory) override {
+    pc::HostProgramRun run = Host::run_host_program(path, arguments, environment, directory);
+    if (!stopping_) check_stop();  // the program got the signal too and has ended
+    return run;
+  }
 
   void close(const ProgramOutcome&) override {
     record_speaker_if_asked(record_audio_, speaker_filter_, "headless");
   }
 
  private:
+  void check_stop() {
+    if (const int s = stop_signal()) {
+      stopping_ = true;
+      throw pc::HostStop{exit_host_stopped, stopped_by_signal("headless", s)};
+    }
+  }
+
   KeyScript script_;
+  std::uint64_t idle_limit_ms_;
   pc::MachineTime idle_limit_;
   std::optional<pc::MachineTime> idle_since_;
+  std::optional<pc::MachineTime> busy_since_;  // the first batch line since the last keyboard poll
   std::string record_audio_;
   bool speaker_filter_;
   bool stopping_ = false;

@@ -20,22 +20,23 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "hosts/common/stop_signals.h"
+
 namespace vornake::host {
 namespace {
 
-// What the signal handlers need, kept where they can reach it without allocating.
-volatile std::sig_atomic_t stop_signal_seen = 0;
+// What the signal handlers need, kept where they can reach it without allocating. The stop
+// signals themselves (SIGINT, SIGTERM, SIGHUP) are noted by hosts/common/stop_signals; a forced
+// stop there puts the terminal back through restore_in_emergency.
 volatile std::sig_atomic_t continued_seen = 0;
-int forced_stop_status = 120;
 struct termios saved_modes {};
 bool have_saved_modes = false;
 char restore_bytes[512];
 std::size_t restore_length = 0;
 TerminalDevice* open_device = nullptr;
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_stop[3], previous_fatal[5], previous_continue;
+struct sigaction previous_fatal[5], previous_continue;
 
 // Puts the terminal back from inside a signal handler: only write() and tcsetattr().
 void restore_in_emergency() {
@@ -43,15 +44,6 @@ void restore_in_emergency() {
     [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, restore_bytes, restore_length);
   }
   if (have_saved_modes) tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
-}
-
-void on_stop_signal(int signal_number) {
-  if (stop_signal_seen) {
-    // The program did not come back to the host since the first request: end it here.
-    restore_in_emergency();
-    _exit(forced_stop_status);
-  }
-  stop_signal_seen = signal_number;
 }
 
 void on_continue(int) { continued_seen = 1; }
@@ -67,11 +59,6 @@ void close_at_exit() {
 }
 
 void install_handlers() {
-  struct sigaction stop {};
-  stop.sa_handler = on_stop_signal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = 0;  // no SA_RESTART: a blocking poll() returns at once
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &stop, &previous_stop[i]);
   struct sigaction fatal {};
   fatal.sa_handler = on_fatal_signal;
   sigemptyset(&fatal.sa_mask);
@@ -82,10 +69,11 @@ void install_handlers() {
   sigemptyset(&resume.sa_mask);
   resume.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &resume, &previous_continue);
+  set_emergency_restore(restore_in_emergency);
 }
 
 void restore_handlers() {
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &previous_stop[i], nullptr);
+  set_emergency_restore(nullptr);
   for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
   sigaction(SIGCONT, &previous_continue, nullptr);
 }
@@ -120,7 +108,7 @@ std::string sgr_colour(bool background, int first_code, int n) {
 
 }  // namespace
 
-void TerminalDevice::open(int stop_status) {
+void TerminalDevice::open() {
   if (open_) return;
   if (!isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is not a terminal");
   // Wide-character input and output need a UTF-8 character type; numbers keep the "C" form.
@@ -128,12 +116,11 @@ void TerminalDevice::open(int stop_status) {
   if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw std::runtime_error("cannot read the terminal's modes");
   have_saved_modes = true;
-  forced_stop_status = stop_status;
-  stop_signal_seen = 0;
   continued_seen = 0;
   input_is_terminal_ = isatty(STDIN_FILENO) != 0;
 
-  // Our handlers go in first, so curses leaves SIGINT and SIGTERM to us.
+  // The runner's stop handlers are in place already, so curses leaves SIGINT and SIGTERM to
+  // them; ours for the fatal signals go in before curses too.
   install_handlers();
   use_extended_names(TRUE);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -231,7 +218,7 @@ void TerminalDevice::read(std::vector<TerminalInput>& out) {
 }
 
 bool TerminalDevice::wait_for_input(long microseconds) {
-  if (stop_signal_seen) return false;
+  if (stop_signal()) return false;
   const timespec timeout{microseconds / 1000000, microseconds % 1000000 * 1000};
   if (!input_is_terminal_) {
     ppoll(nullptr, 0, &timeout, nullptr);
@@ -241,7 +228,7 @@ bool TerminalDevice::wait_for_input(long microseconds) {
   return ppoll(&p, 1, &timeout, nullptr) > 0;
 }
 
-int TerminalDevice::stop_signal() const { return stop_signal_seen; }
+int TerminalDevice::stop_signal() const { return host::stop_signal(); }
 
 bool TerminalDevice::continued() {
   if (!continued_seen || !open_) return false;

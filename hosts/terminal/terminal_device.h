@@ -22,9 +22,8 @@ class TerminalDevice final : public TerminalCodes {
   ~TerminalDevice() override { close(); }
 
   // Takes the terminal; throws std::runtime_error when standard output is not a terminal or
-  // curses cannot start on it. `stop_status` is the exit status of a forced stop (a second
-  // signal while the program does not come back to the host).
-  void open(int stop_status);
+  // curses cannot start on it.
+  void open();
   // Gives back modes, colours, the cursor and the normal screen. Safe to call twice.
   void close();
   bool is_open() const { return open_; }

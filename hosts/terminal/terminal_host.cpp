@@ -15,6 +15,7 @@
 #include "hosts/common/host.h"
 #include "hosts/common/host_modules.h"
 #include "hosts/common/key_script.h"
+#include "hosts/common/stop_signals.h"
 #include "hosts/terminal/terminal_cells.h"
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_keys.h"
@@ -34,15 +35,6 @@ constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll th
 constexpr auto longest_wait = std::chrono::milliseconds(10);
 constexpr int graphics_min_columns = 40, graphics_min_rows = 15;
 
-const char* signal_name(int signal_number) {
-  switch (signal_number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "a signal";
-  }
-}
-
 class TerminalHost final : public Host {
  public:
   explicit TerminalHost(const HostOptions& options)
@@ -52,7 +44,7 @@ class TerminalHost final : public Host {
     // The audio device first: what it has to say goes to standard error before the screen
     // is taken over.
     if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
-    device_.open(exit_host_stopped);
+    device_.open();
   }
 
   void keyboard_idle() override {
@@ -121,7 +113,9 @@ class TerminalHost final : public Host {
                                       const std::vector<std::string>& environment,
                                       const std::string& directory) override {
     give_back_terminal();
-    return Host::run_host_program(path, arguments, environment, directory);
+    pc::HostProgramRun run = Host::run_host_program(path, arguments, environment, directory);
+    check_stop();  // the program got the signal too and has ended
+    return run;
   }
 
   void close(const ProgramOutcome&) override {
@@ -182,7 +176,7 @@ class TerminalHost final : public Host {
     if (!signal_number && !stop_key_) return;
     stop_thrown_ = true;
     throw pc::HostStop{exit_host_stopped, signal_number
-                                              ? std::string("terminal: stopped by ") + signal_name(signal_number)
+                                              ? stopped_by_signal("terminal", signal_number)
                                               : std::string("terminal: stopped by the host key ") + host_stop_key_name};
   }
 

@@ -4,10 +4,12 @@
 // Every host turn (a keyboard poll that found nothing, a wait, a pacing point) first brings
 // machine time up to the real time elapsed, so the clock interrupts and the tones run at their
 // real rate whatever the drawing pace. A stop from outside (the window closed, the host stop
-// key, SIGTERM or SIGINT) is thrown as pc::HostStop from the next turn, once.
+// key, SIGTERM, SIGINT or SIGHUP) is thrown as pc::HostStop from the next turn, once. So is the
+// loss of the display (the X server went away), with its own status.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <errno.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "hosts/common/host_modules.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/pacing.h"
+#include "hosts/common/stop_signals.h"
 #include "hosts/window/window_keys.h"
 #include "services/platform/clock.h"
 #include "services/platform/keyboard_bios.h"
@@ -39,8 +42,24 @@ constexpr auto blink_half_period = std::chrono::milliseconds(267);
 // Pacing points come thousands of times a second; the window's events are looked at this often.
 constexpr auto pump_interval = std::chrono::milliseconds(2);
 
-volatile std::sig_atomic_t pending_signal = 0;
-void note_signal(int number) { pending_signal = number; }
+// Xlib ends the process (status 1) when the connection to the X server breaks, unless told
+// otherwise. We only note it; the next turn ends the program with exit_display_lost, and
+// nothing more is asked of the dead connection.
+volatile std::sig_atomic_t display_lost = 0;
+int on_display_error(Display*) {
+  display_lost = 1;
+  return 0;
+}
+void on_display_exit(Display*, void*) { display_lost = 1; }
+
+void watch_display(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  display_lost = 0;
+  XSetIOErrorHandler(on_display_error);
+  XSetIOErrorExitHandler(info.info.x11.display, on_display_exit, nullptr);
+}
 
 class WindowHost final : public Host {
  public:
@@ -49,7 +68,7 @@ class WindowHost final : public Host {
   ~WindowHost() override { release(); }
 
   void open() override {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are handled below
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the runner's stop signals (stop_signals.h)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     video_up_ = true;
@@ -65,6 +84,7 @@ class WindowHost final : public Host {
                          (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) fail("no window");
+    watch_display(window_);
     const Uint32 vsync = options_.speed > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -79,14 +99,6 @@ class WindowHost final : public Host {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
-
-    struct sigaction action {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    pending_signal = 0;
-    sigaction(SIGINT, &action, &old_sigint_);
-    sigaction(SIGTERM, &action, &old_sigterm_);
-    signals_taken_ = true;
 
     if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
     origin_ = Clock::now();  // machine time 0: the model is powered on right after this
@@ -148,6 +160,14 @@ class WindowHost final : public Host {
     if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) show_for(refreshes);
   }
 
+  pc::HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment,
+                                      const std::string& directory) override {
+    pc::HostProgramRun run = Host::run_host_program(path, arguments, environment, directory);
+    if (!stop_thrown_) stop_if_requested();  // the program got the signal too and has ended
+    return run;
+  }
+
   void close(const ProgramOutcome& outcome) override {
     hold_last_screen(outcome);
     try {
@@ -165,13 +185,14 @@ class WindowHost final : public Host {
   // report, an error message). When a program ends on such a screen, interactively, the
   // window keeps it until a key is pressed or the window is closed.
   void hold_last_screen(const ProgramOutcome& outcome) {
-    if (outcome.host_stop || !window_ || !options_.keys.empty() || pc::current_geometry().graphics) return;
+    if (outcome.host_stop || display_lost || !window_ || !options_.keys.empty() || pc::current_geometry().graphics)
+      return;
     if (text_screen_blank()) return;
     SDL_SetWindowTitle(window_, (window_title() + " (ended: press a key or close the window)").c_str());
     for (;;) {
       if (needs_present()) present();
       SDL_Event event;
-      if (pending_signal != 0) return;
+      if (stop_signal() != 0 || display_lost) return;
       if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
       if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) return;
       if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return;
@@ -220,11 +241,14 @@ class WindowHost final : public Host {
   }
 
   void stop_if_requested() {
-    if (pending_signal != 0 && stop_reason_.empty())
-      stop_reason_ = std::string("window: stopped by ") + (pending_signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    if (display_lost && stop_reason_.empty()) {
+      stop_reason_ = "window: the display went away (the connection to the X server was lost)";
+      stop_status_ = exit_display_lost;
+    }
+    if (const int s = stop_signal(); s != 0 && stop_reason_.empty()) stop_reason_ = stopped_by_signal("window", s);
     if (stop_thrown_ || stop_reason_.empty()) return;
     stop_thrown_ = true;
-    throw pc::HostStop{exit_host_stopped, stop_reason_};
+    throw pc::HostStop{stop_status_, stop_reason_};
   }
 
   pc::MachineTime machine_time_at(Clock::time_point t) const {
@@ -351,6 +375,12 @@ class WindowHost final : public Host {
   }
 
   void release() {
+    if (display_lost) {
+      // Every call would go to the dead connection: leave it all to the end of the process.
+      texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+      video_up_ = false;
+      return;
+    }
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -361,11 +391,6 @@ class WindowHost final : public Host {
       SDL_StopTextInput();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);  // only what this host took: the audio output may use SDL too
       video_up_ = false;
-    }
-    if (signals_taken_) {
-      sigaction(SIGINT, &old_sigint_, nullptr);
-      sigaction(SIGTERM, &old_sigterm_, nullptr);
-      signals_taken_ = false;
     }
   }
 
@@ -391,10 +416,8 @@ class WindowHost final : public Host {
 
   bool suppress_text_ = false;
   std::string stop_reason_;
+  int stop_status_ = exit_host_stopped;
   bool stop_thrown_ = false;
-  bool signals_taken_ = false;
-  struct sigaction old_sigint_ {};
-  struct sigaction old_sigterm_ {};
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ enum class PacePoint {
   palette_loaded,  // all palette registers were loaded at once
   text_written,    // characters were written
   mode_set,        // a video mode was set
+  batch_line,      // the command interpreter ran one line of a batch file
+  file_block,      // one block of a file copy was written
 };
 
 // Thrown by a host to end the program from outside (window closed, signal, script used up).
@@ -51,6 +53,14 @@ class HostPort {
                                           const std::string& directory) {
     (void)path, (void)arguments, (void)environment, (void)directory;
     return {false, 0, "this host cannot start programs"};
+  }
+  // Temporary files carry the number of the process that made them, so that a later run can
+  // tell those left behind by a run that was killed from those of a run still going. Hosts
+  // that know no processes keep these defaults: number 0, and every owner counts as running.
+  virtual unsigned long process_number() const { return 0; }
+  virtual bool process_running(unsigned long number) const {
+    (void)number;
+    return true;
   }
 };
 

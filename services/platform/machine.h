@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ struct DosState {
   int current_drive = -1;      // 0 = A:; -1 until the drive table is first needed
   ExecRecord last_exec;
   std::shared_ptr<DosFileSystem> files;  // made at the first file call after power-on
+  std::set<std::string> swept_folders;   // host folders cleared of copies left by killed runs
 };
 
 struct Machine {

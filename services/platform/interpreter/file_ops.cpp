@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
+#include "services/platform/host_port.h"
 #include "services/platform/interpreter/messages.h"
+#include "services/platform/machine.h"
 
 namespace vornake::pc::interpreter {
 namespace fs = std::filesystem;
@@ -20,15 +23,68 @@ DosError from_errno(int error, DosError otherwise) {
   return otherwise;
 }
 
-// A name for the new file beside the target that DOS never shows (it starts with a dot).
+// A copy is written to ".vornake-copy-<process>-<serial>" beside its target first: a name
+// DOS never shows (it starts with a dot) that says which process is writing it.
+constexpr std::string_view temporary_prefix = ".vornake-copy-";
+
+unsigned long own_process() { return machine.host ? machine.host->process_number() : 0; }
+
+std::optional<unsigned long> decimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  unsigned long value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value;
+}
+
+// The process that wrote a temporary copy file of this name, or nothing when the name is not
+// one of ours.
+std::optional<unsigned long> temporary_owner(std::string_view name) {
+  if (name.substr(0, temporary_prefix.size()) != temporary_prefix) return std::nullopt;
+  name.remove_prefix(temporary_prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || !decimal(name.substr(dash + 1))) return std::nullopt;
+  return decimal(name.substr(0, dash));
+}
+
+// A run that was killed (SIGKILL, a power cut) leaves its temporary copy behind. Before the
+// first copy into a folder, such files are removed from it: plain files with our name whose
+// process is gone. Nothing else is touched, and each folder is looked at once in a run.
+void remove_left_temporaries(const fs::path& folder) {
+  if (!machine.host || !machine.dos.swept_folders.insert(folder.string()).second) return;
+  const unsigned long own = own_process();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto owner = temporary_owner(it->path().filename().string());
+    if (!owner || *owner == own || machine.host->process_running(*owner)) continue;
+    std::error_code kind;
+    if (it->symlink_status(kind).type() == fs::file_type::regular) fs::remove(it->path(), kind);
+  }
+}
+
+// A name for the new file beside the target.
 fs::path temporary_beside(const fs::path& target) {
   static unsigned serial = 0;
+  const std::string prefix = std::string(temporary_prefix) + std::to_string(own_process()) + "-";
   std::error_code ec;
   for (;;) {
-    fs::path p = target.parent_path() / (".vornake-copy-" + std::to_string(++serial));
+    fs::path p = target.parent_path() / (prefix + std::to_string(++serial));
     if (!fs::exists(fs::symlink_status(p, ec))) return p;
   }
 }
+
+// The temporary file goes again unless the copy got to put it in the target's place: after
+// a failure, and when a stop from outside unwinds the copy between two blocks.
+struct TemporaryFile {
+  fs::path path;
+  bool placed = false;
+  ~TemporaryFile() {
+    std::error_code ec;
+    if (!placed) fs::remove(path, ec);
+  }
+};
 
 struct FileCloser {
   std::FILE* f;
@@ -96,12 +152,15 @@ FileSet find_files(std::string_view name) {
 }
 
 DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time) {
+  remove_left_temporaries(target.parent_path());
   const fs::path temporary = temporary_beside(target);
   DosError failure = DosError::none;
+  errno = 0;
+  std::FILE* const made = std::fopen(temporary.c_str(), "wbx");
+  if (!made) return from_errno(errno, DosError::write_fault);
+  TemporaryFile written{temporary};
   {
-    errno = 0;
-    FileCloser out{std::fopen(temporary.c_str(), "wbx")};
-    if (!out.f) return from_errno(errno, DosError::write_fault);
+    FileCloser out{made};
     std::vector<char> buffer(1 << 16);
     for (const fs::path& source : sources) {
       FileCloser in{std::fopen(source.c_str(), "rb")};
@@ -113,6 +172,8 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
       while (failure == DosError::none && (got = std::fread(buffer.data(), 1, buffer.size(), in.f)) > 0) {
         errno = 0;
         if (std::fwrite(buffer.data(), 1, got, out.f) != got) failure = from_errno(errno, DosError::write_fault);
+        // A host turn per block: a long copy notices a stop from outside.
+        host_pace(PacePoint::file_block);
       }
       if (failure == DosError::none && std::ferror(in.f)) failure = DosError::read_fault;
       if (failure != DosError::none) break;
@@ -129,10 +190,8 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
     fs::rename(temporary, target, ec);
     if (ec) failure = from_errno(ec.value(), DosError::write_fault);
   }
-  if (failure != DosError::none) {
-    fs::remove(temporary, ec);
-    return failure;
-  }
+  if (failure != DosError::none) return failure;
+  written.placed = true;
   if (keep_time && !sources.empty()) {
     const auto when = fs::last_write_time(sources.front(), ec);
     if (!ec) fs::last_write_time(target, when, ec);

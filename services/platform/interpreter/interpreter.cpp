@@ -132,8 +132,8 @@ void run_batches(Session& s) {
     const std::string line = b.lines[b.next++];
     run_batch_line(s, line);
     // A host turn per line keeps a window responsive, and closable, even in a GOTO loop that
-    // neither writes nor reads a key.
-    host_pace(PacePoint::text_written);
+    // neither writes nor reads a key; the headless host counts machine time for it.
+    host_pace(PacePoint::batch_line);
   }
 }
 
