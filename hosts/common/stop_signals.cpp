@@ -39,7 +39,11 @@ StopSignals::StopSignals() {
   sigemptyset(&action.sa_mask);
   for (int s : stop_signals) sigaddset(&action.sa_mask, s);  // one handler at a time
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns at once, and the host looks
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &action, &previous[i]);
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+    sigaction(stop_signals[i], &action, &previous[i]);
+    // A signal we were started to ignore (nohup, a background job's SIGINT) stays ignored.
+    if (previous[i].sa_handler == SIG_IGN) sigaction(stop_signals[i], &previous[i], nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {

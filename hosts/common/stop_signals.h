@@ -13,6 +13,7 @@ namespace vornake::host {
 
 // Takes the three signals for as long as it lives (the runner holds one for the whole run,
 // from before the host opens until after it closed) and gives the old handlers back after.
+// A signal the process was started to ignore (nohup, SIGINT of a background job) stays ignored.
 class StopSignals {
  public:
   StopSignals();
