@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // PAUSE asks for a key: the script is used up, so the idle limit ends it as ever.
                     BatchCase{"loop_that_pauses", ":L\r\nPAUSE\r\nGOTO L\r\n", host::exit_script_used_up},
                     BatchCase{"ends_by_itself", "ECHO fertig\r\nEXIT 3\r\n", 3}),
-    [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BatchCase>& param) { return std::string(param.param.name); });
 
 TEST(BatchBound, ALongerLimitLetsALongBatchFileFinish) {
   // 3000 lines at a millisecond each: past a limit of 2 s, within one of 4 s.
