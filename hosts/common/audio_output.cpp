@@ -2,13 +2,15 @@
 #include "hosts/common/audio_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 
 #include "hosts/common/audio_render.h"
+#include "hosts/common/path_checks.h"
 #include "services/platform/clock.h"
 
 namespace vornake::host {
@@ -33,7 +35,7 @@ void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEve
   const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
 
   std::ofstream out(path, std::ios::binary);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   out.write("RIFF", 4);
   put32(out, 36 + data_bytes);
   out.write("WAVEfmt ", 8);
@@ -63,15 +65,15 @@ void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEve
     out.write(bytes.data(), static_cast<std::streamsize>(2 * n));
     done += n;
   }
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  if (!out.flush()) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
-void record_speaker_if_asked(const std::string& path, bool speaker_filter, const char* host_name) {
+void record_speaker_if_asked(const std::string& path, bool speaker_filter, [[maybe_unused]] const char* host_name) {
   if (path.empty()) return;
   try {
     write_speaker_wav(path, pc::machine.timer.speaker_timeline, pc::machine_now(), speaker_filter);
   } catch (const std::exception& e) {
-    std::cerr << host_name << ": " << e.what() << "\n";
+    report_output_failure(std::string("--record-audio: ") + e.what());
   }
 }
 

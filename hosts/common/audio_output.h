@@ -12,8 +12,8 @@ namespace vornake::host {
 void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEvent>& timeline, pc::MachineTime end,
                        bool speaker_filter);
 
-// At the end of a run: writes the WAV file that --record-audio asked for, if it did, and
-// reports a failure on standard error as `host_name: ...`.
+// At the end of a run: writes the WAV file that --record-audio asked for, if it did; a
+// failure is reported as an output failure (path_checks.h), which decides the exit status.
 void record_speaker_if_asked(const std::string& path, bool speaker_filter, const char* host_name);
 
 // Plays the speaker timeline on the audio device while the program runs. Hosts whose machine

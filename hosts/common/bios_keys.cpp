@@ -1,7 +1,10 @@
 #include "hosts/common/bios_keys.h"
 
 #include <cctype>
+#include <charconv>
 #include <string>
+
+#include "hosts/common/option_values.h"
 
 namespace vornake::host {
 namespace {
@@ -27,15 +30,19 @@ std::uint8_t ascii_scan(unsigned char c) {
   return 0;
 }
 
+// F1..F12 by their number: plain digits without a leading zero, read with their range (a
+// long digit string is no key, not a number that wrapped round).
 std::optional<int> function_number(std::string_view name) {
-  if (name.size() < 2 || name[0] != 'F') return std::nullopt;
-  int n = 0;
-  for (char ch : name.substr(1)) {
-    if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
-    n = n * 10 + (ch - '0');
-  }
-  if (n < 1 || n > 12) return std::nullopt;
-  return n;
+  if (name.size() < 2 || (name[0] != 'F' && name[0] != 'f') || name[1] == '0') return std::nullopt;
+  unsigned n = 0;
+  const char* end = name.data() + name.size();
+  const auto [stop, error] = std::from_chars(name.data() + 1, end, n);
+  if (error != std::errc{} || stop != end || n < 1 || n > 12) return std::nullopt;
+  return static_cast<int>(n);
+}
+
+bool starts_with_letters(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && same_letters(text.substr(0, prefix.size()), prefix);
 }
 
 // Scan codes of F1..F12 plain, with Shift, Ctrl and Alt.
@@ -78,12 +85,12 @@ std::optional<BiosKey> key_for_name(std::string_view name) {
       {"PgDn", {0, 0x51}},     {"Ins", {0, 0x52}},      {"Del", {0, 0x53}},     {"Ctrl-Break", {0, 0}},
   };
   for (const auto& n : named)
-    if (n.name == name) return n.key;
+    if (same_letters(n.name, name)) return n.key;
   int modifier = 0;
   std::string_view rest = name;
-  if (rest.starts_with("Shift-")) modifier = 1, rest.remove_prefix(6);
-  else if (rest.starts_with("Ctrl-")) modifier = 2, rest.remove_prefix(5);
-  else if (rest.starts_with("Alt-")) modifier = 3, rest.remove_prefix(4);
+  if (starts_with_letters(rest, "Shift-")) modifier = 1, rest.remove_prefix(6);
+  else if (starts_with_letters(rest, "Ctrl-")) modifier = 2, rest.remove_prefix(5);
+  else if (starts_with_letters(rest, "Alt-")) modifier = 3, rest.remove_prefix(4);
   if (auto f = function_number(rest)) return BiosKey{0, function_scan(*f, modifier)};
   if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
@@ -91,6 +98,12 @@ std::optional<BiosKey> key_for_name(std::string_view name) {
     if (modifier == 3) return BiosKey{0, letter_scan(upper)};
   }
   return std::nullopt;
+}
+
+const char* key_names() {
+  return "one character (a, J, 1, \u00e4), Enter Esc Tab Backspace Space F1-F12 Up Down Left Right Home End PgUp "
+         "PgDn Ins Del Ctrl-Break, Shift-F1-F12, Ctrl-F1-F12, Alt-F1-F12, Ctrl-A-Z, Alt-A-Z (names without regard "
+         "to case)";
 }
 
 }  // namespace vornake::host

@@ -15,8 +15,11 @@ struct BiosKey {
 // keyboard (German letters with the scan code of their key on a German keyboard).
 BiosKey key_for_character(std::uint8_t cp437);
 // Named keys: Enter Esc Tab Backspace Space F1-F12 Up Down Left Right Home End PgUp PgDn Ins
-// Del, Shift-/Ctrl-/Alt-F1..F12, Alt-A..Alt-Z, Ctrl-A..Ctrl-Z, Ctrl-Break.
+// Del, Shift-/Ctrl-/Alt-F1..F12, Alt-A..Alt-Z, Ctrl-A..Ctrl-Z, Ctrl-Break, matched without
+// regard to case ("space", "ENTER", "ctrl-c").
 std::optional<BiosKey> key_for_name(std::string_view name);
+// The keys a script can name, for a message that refuses an unknown one.
+const char* key_names();
 // Scan code of a letter key (A-Z), used for Ctrl- and Alt- combinations.
 std::uint8_t letter_scan(char letter);
 

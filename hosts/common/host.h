@@ -2,7 +2,9 @@
 // HostPort, and the exit statuses the hosts add to the programs' own.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace vornake::host {
 inline constexpr int exit_usage = 2;             // bad host options
 inline constexpr int exit_host_stopped = 120;    // window closed, host stop key, signal
 inline constexpr int exit_display_lost = 121;    // the window's display went away
+inline constexpr int exit_output_failed = 122;   // a snapshot or the recording could not be written
 inline constexpr int exit_script_used_up = 124;  // headless: the key script ran out
 inline constexpr int exit_time_limit = 125;      // headless: a batch file ran on without reading a key
 inline constexpr int exit_interpreter_failed = 127;
@@ -74,6 +77,12 @@ struct ProgramDescription {
 
 // Parses the host options, powers the PC model on, runs the program and returns the status.
 int run_host(int argc, char** argv, const ProgramDescription& program);
+
+// Reads the command line into `options` and checks every value, folder and output file
+// before anything runs. Returns the status to end with at once (0 after --help or
+// --version, exit_usage after a refusal, whose one line went to `err`), or nothing to run.
+std::optional<int> parse_host_options(int argc, const char* const* argv, const ProgramDescription& program,
+                                      HostOptions& options, std::ostream& out, std::ostream& err);
 
 // Parses --machine=KEY=VALUE,...; throws std::invalid_argument with a message.
 void parse_machine_option(const std::string& text, pc::MachineConfig& config);

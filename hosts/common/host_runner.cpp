@@ -4,29 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
+#include "hosts/common/option_values.h"
+#include "hosts/common/path_checks.h"
 #include "hosts/common/stop_signals.h"
 
 extern char** environ;
 
 namespace vornake::host {
 namespace {
-
-unsigned parse_unsigned(const std::string& key, const std::string& value) {
-  std::size_t used = 0;
-  unsigned long v = 0;
-  try {
-    v = std::stoul(value, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != value.size() || value.empty()) throw std::invalid_argument("--machine " + key + " wants a number, not '" + value + "'");
-  return static_cast<unsigned>(v);
-}
 
 std::string choose_display(const std::string& wanted) {
   if (wanted != "auto") return wanted;
@@ -37,101 +26,119 @@ std::string choose_display(const std::string& wanted) {
   return "none";
 }
 
+// "--dos-dir=" with nothing after the "=" would make the parser take the next argument as
+// the value; it is refused instead.
+void refuse_empty_values(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=' && arg.find('=') == arg.size() - 1)
+      throw std::invalid_argument(arg.substr(0, arg.size() - 1) + " needs a value after the '='");
+  }
+}
+
+// --drive=X:PATH: the letter, and the folder with a leading ~/ expanded.
+std::string checked_drive(const std::string& d) {
+  const bool letter = !d.empty() && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
+  if (d.size() < 3 || !letter || d[1] != ':')
+    throw std::invalid_argument("--drive is X:PATH (a drive letter, a colon and a folder), not '" + d + "'");
+  const std::string folder = expand_home(d.substr(2));
+  check_folder(std::string("--drive ") + d.substr(0, 1), folder);
+  return d.substr(0, 2) + folder;
+}
+
+// Every value, folder and output the options name, before the program starts.
+void check_options(HostOptions& options, const std::string& speed_text, const std::string& idle_text,
+                   const std::string& machine_text) {
+  bool known_display = false;
+  for (const char* d : {"auto", "window", "terminal", "none"})
+    if (same_letters(options.display, d)) options.display = d, known_display = true;
+  if (!known_display)
+    throw std::invalid_argument("--display is auto, window, terminal or none, not '" + options.display + "'");
+  options.speed = parse_speed(speed_text);
+  options.idle_limit_ms = parse_idle_limit(idle_text);
+  parse_machine_option(machine_text, options.machine);
+  for (std::string& d : options.drives) d = checked_drive(d);
+  if (!options.dos_directory.empty()) {
+    options.dos_directory = expand_home(options.dos_directory);
+    check_folder("--dos-dir", options.dos_directory);
+  }
+  if (!options.record_audio.empty()) {
+    options.record_audio = expand_home(options.record_audio);
+    check_output_file("--record-audio", options.record_audio);
+  }
+  // A bad script is a usage error here, not a stop in the middle of the run.
+  for (const KeyToken& t : parse_key_script(options.keys))
+    if (t.kind == KeyToken::Kind::snap) check_output_file("--keys snap", t.path);
+}
+
 }  // namespace
 
-void parse_machine_option(const std::string& text, pc::MachineConfig& config) {
-  std::istringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    if (item.empty()) continue;
-    const auto eq = item.find('=');
-    if (eq == std::string::npos) throw std::invalid_argument("--machine wants KEY=VALUE, not '" + item + "'");
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-    if (key == "dos") {
-      config.dos_major = static_cast<int>(parse_unsigned(key, value));
-    } else if (key == "cpu") {
-      if (value == "8086" || value == "8088") config.cpu = pc::Cpu::i8086;
-      else if (value == "286") config.cpu = pc::Cpu::i286;
-      else if (value == "386") config.cpu = pc::Cpu::i386;
-      else throw std::invalid_argument("--machine cpu is 8086, 286 or 386");
-    } else if (key == "memory") {
-      config.memory_kb = parse_unsigned(key, value);
-    } else if (key == "fpu") {
-      if (value != "yes" && value != "no") throw std::invalid_argument("--machine fpu is yes or no");
-      config.fpu = value == "yes";
-    } else if (key == "adapter") {
-      if (value == "vga") config.adapter = pc::Adapter::vga;
-      else if (value == "ega") config.adapter = pc::Adapter::ega;
-      else if (value == "ega-mono") config.adapter = pc::Adapter::ega_mono;
-      else if (value == "cga") config.adapter = pc::Adapter::cga;
-      else if (value == "mda") config.adapter = pc::Adapter::mda;
-      else if (value == "hercules") config.adapter = pc::Adapter::hercules;
-      else throw std::invalid_argument("--machine adapter is vga, ega, ega-mono, cga, mda or hercules");
-    } else if (key == "display-memory") {
-      const unsigned kb = parse_unsigned(key, value);
-      if (kb != 64 && kb != 128 && kb != 192 && kb != 256)
-        throw std::invalid_argument("--machine display-memory is 64, 128, 192 or 256");
-      config.display_memory_kb = kb;
-    } else if (key == "start-mode") {
-      const unsigned m = parse_unsigned(key, value);
-      if (m > 3 && m != 7) throw std::invalid_argument("--machine start-mode is 0, 1, 2, 3 or 7");
-      config.start_mode = static_cast<std::uint8_t>(m);
-    } else if (key == "comspec") {
-      if (value != "default" && value != "none") throw std::invalid_argument("--machine comspec is default or none");
-      config.default_comspec = value == "default";
-    } else {
-      throw std::invalid_argument("unknown --machine key '" + key + "'");
-    }
+std::optional<int> parse_host_options(int argc, const char* const* argv, const ProgramDescription& program,
+                                      HostOptions& options, std::ostream& out, std::ostream& err) {
+  std::string machine_text, speed_text = "1", idle_text = std::to_string(options.idle_limit_ms);
+  bool no_audio = false;
+  CLI::App app{std::string(program.summary) +
+               "\n\nThe program itself reads no arguments; these options set up the machine it runs on."};
+  app.name(program.name);
+  app.get_formatter()->column_width(34);
+  // A later value of an option replaces an earlier one, so a launcher's defaults can be overridden.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.set_version_flag("--version", std::string(program.name) + " 1.0.0");
+  app.footer("Key names, wait: and snap: are matched without regard to case. In the window, Alt-Enter\n"
+             "switches full screen on and off and Pause ends the run; the program gets every other key\n"
+             "(Ctrl-Pause is Ctrl-Break). In the terminal, Ctrl-] ends the run. A leading ~/ in a path\n"
+             "is the home folder.");
+  app.add_option("--display", options.display, "Where to show the screen; auto: a window when there is a display, "
+                                                "else the terminal, else none")
+      ->type_name("auto|window|terminal|none");
+  app.add_option("--keys", options.keys,
+                 "Key script: keys (a, Enter, F1, Ctrl-C, ...), wait:MS (at most 86400000), snap:FILE.png, "
+                 "snap:FILE.txt")
+      ->type_name("SCRIPT");
+  app.add_option("--speed", speed_text, "Window and terminal pacing: 1 is normal, 2 twice as fast (0.01 to 1000), "
+                                        "max for no pacing")
+      ->type_name("FACTOR|max");
+  app.add_option("--machine", machine_text,
+                 "The modelled PC: dos=1-9, cpu=8086|286|386, memory=0-640 (KB), fpu=yes|no, "
+                 "adapter=vga|ega|ega-mono|cga|mda|hercules, display-memory=64|128|192|256, start-mode=0-3|7, "
+                 "comspec=default|none")
+      ->type_name("KEY=VALUE,...");
+  app.add_option("--record-audio", options.record_audio, "Write everything the speaker plays to a WAV file")
+      ->type_name("FILE.wav");
+  app.add_flag("--no-audio", no_audio, "Do not open the audio device");
+  app.add_flag("--speaker-filter", options.speaker_filter, "Make the sound like a small speaker in a case");
+  app.add_option("--drive", options.drives,
+                 "The host folder a DOS drive letter stands for (repeatable; default A: and B: the DOS current "
+                 "directory, C: $XDG_DATA_HOME/vornake/C or ~/.local/share/vornake/C)")
+      ->type_name("X:PATH")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--dos-dir", options.dos_directory, "The DOS current directory (default: the working directory)")
+      ->type_name("PATH");
+  app.add_flag("--square-pixels", options.square_pixels, "Window: square pixels at an integer scale, not 4:3");
+  app.add_flag("--fullscreen", options.fullscreen, "Window: start in full screen");
+  app.add_option("--idle-limit", idle_text,
+                 "Headless: machine milliseconds without input after the key script before the run is ended "
+                 "(0 to 86400000, default 60000)")
+      ->type_name("MS");
+  try {
+    refuse_empty_values(argc, argv);
+    app.parse(argc, argv);
+    options.audio = !no_audio;
+    check_options(options, speed_text, idle_text, machine_text);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e, out, err);
+    return status == 0 ? 0 : exit_usage;
+  } catch (const std::exception& e) {
+    err << program.name << ": " << e.what() << "\n";
+    return exit_usage;
   }
+  return std::nullopt;
 }
 
 int run_host(int argc, char** argv, const ProgramDescription& program) {
   HostOptions options;
-  std::string machine_text, speed_text = "1";
-  CLI::App app{std::string(program.summary) +
-               "\n\nThe program itself reads no arguments; these options set up the machine it runs on."};
-  app.set_version_flag("--version", std::string(program.name) + " 1.0.0");
-  app.footer("In the window, Alt-Enter switches full screen on and off and Pause ends the run; the program\n"
-             "gets every other key (Ctrl-Pause is Ctrl-Break). In the terminal, Ctrl-] ends the run.");
-  app.add_option("--display", options.display, "Where to show the screen: window, terminal, none or auto")
-      ->check(CLI::IsMember({"auto", "window", "terminal", "none"}));
-  app.add_option("--keys", options.keys,
-                 "Key script: keys (a, Enter, F1, Ctrl-C, ...), wait:MS, snap:FILE.png, snap:FILE.txt");
-  app.add_option("--speed", speed_text, "Window and terminal pacing: a factor (1 = normal, 2 = twice as fast) or max for none");
-  app.add_option("--machine", machine_text,
-                 "The modelled PC: dos=N, cpu=8086|286|386, memory=KB, fpu=yes|no, adapter=vga|ega|ega-mono|cga|mda|"
-                 "hercules, display-memory=64|128|192|256, start-mode=0-3|7, comspec=default|none");
-  app.add_option("--record-audio", options.record_audio, "Write everything the speaker plays to a WAV file");
-  app.add_flag("!--no-audio", options.audio, "Do not open the audio device");
-  app.add_flag("--speaker-filter", options.speaker_filter, "Make the sound like a small speaker in a case");
-  app.add_option("--drive", options.drives, "X:PATH: the host folder a DOS drive letter stands for (repeatable; default A: and B: the DOS "
-                 "current directory, C: $XDG_DATA_HOME/vornake/C or ~/.local/share/vornake/C)");
-  app.add_option("--dos-dir", options.dos_directory, "The DOS current directory (default: the working directory)");
-  app.add_flag("--square-pixels", options.square_pixels, "Window: square pixels at an integer scale, not 4:3");
-  app.add_flag("--fullscreen", options.fullscreen, "Window: start in full screen");
-  app.add_option("--idle-limit", options.idle_limit_ms,
-                 "Headless: machine milliseconds without input after the key script before the run is ended");
-  try {
-    app.parse(argc, argv);
-    if (speed_text == "max") {
-      options.speed = 0;
-    } else {
-      std::size_t used = 0;
-      options.speed = std::stod(speed_text, &used);
-      if (used != speed_text.size() || !(options.speed > 0)) throw CLI::ValidationError("--speed", "a positive factor or max");
-    }
-    parse_machine_option(machine_text, options.machine);
-    parse_key_script(options.keys);  // a bad script is a usage error here, not a crash in a host
-    for (const std::string& d : options.drives) {
-      const bool letter = !d.empty() && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
-      if (d.size() < 3 || !letter || d[1] != ':') throw std::invalid_argument("--drive wants X:PATH, not '" + d + "'");
-    }
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : exit_usage;
-  } catch (const std::exception& e) {
-    std::cerr << program.name << ": " << e.what() << "\n";
-    return exit_usage;
-  }
+  if (const auto status = parse_host_options(argc, argv, program, options, std::cout, std::cerr)) return *status;
   for (char** env = environ; env && *env; ++env) options.machine.environment.emplace_back(*env);
   options.machine.current_directory = options.dos_directory;
   options.machine.drives = options.drives;
@@ -166,7 +173,11 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   }
   host->close(outcome);
   if (!outcome.message.empty() && (outcome.host_stop || !host->leaves_message_on_terminal())) std::cerr << outcome.message << "\n";
-  return outcome.status;
+  // An output that was asked for and could not be written outweighs how the program ended:
+  // a script must not take a run whose recording is lost for a good one.
+  const auto failures = take_output_failures();
+  for (const std::string& f : failures) std::cerr << program.name << ": " << f << "\n";
+  return failures.empty() ? outcome.status : exit_output_failed;
 }
 
 }  // namespace vornake::host

@@ -5,10 +5,22 @@
 #include <stdexcept>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/host.h"
+#include "hosts/common/option_values.h"
+#include "hosts/common/path_checks.h"
 #include "hosts/common/snapshot.h"
 #include "services/platform/keyboard_bios.h"
 
 namespace vornake::host {
+
+namespace {
+
+// "wait:" and "snap:" without regard to case, like the key names.
+bool has_prefix(const std::string& word, std::string_view prefix) {
+  return word.size() >= prefix.size() && same_letters(std::string_view(word).substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
 
 std::vector<KeyToken> parse_key_script(const std::string& script) {
   std::vector<KeyToken> tokens;
@@ -16,23 +28,24 @@ std::vector<KeyToken> parse_key_script(const std::string& script) {
   std::string word;
   while (in >> word) {
     KeyToken t{KeyToken::Kind::key, {}, 0, {}};
-    if (word.rfind("wait:", 0) == 0) {
+    if (has_prefix(word, "wait:")) {
       t.kind = KeyToken::Kind::wait;
-      const std::string digits = word.substr(5);
-      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t.wait_ms);
-      if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size())
-        throw std::invalid_argument("bad wait in key script: " + word);
-    } else if (word.rfind("snap:", 0) == 0) {
+      t.wait_ms = parse_bounded("--keys " + word + ": a wait (machine milliseconds)", word.substr(5), 0, longest_wait_ms);
+    } else if (has_prefix(word, "snap:")) {
       t.kind = KeyToken::Kind::snap;
-      t.path = word.substr(5);
-      if (t.path.empty()) throw std::invalid_argument("snap: needs a file name");
+      t.path = expand_home(word.substr(5));
+      if (t.path.empty()) throw std::invalid_argument("--keys snap: needs a file name (snap:FILE.png or snap:FILE.txt)");
+      if (!snapshot_kind(t.path))
+        throw std::invalid_argument("--keys " + word + ": a snapshot is FILE.png (the screen) or FILE.txt (the text grid)");
     } else if (auto named = key_for_name(word)) {
       t.key = *named;
     } else {
       std::size_t length = 0;
       const char32_t c = utf8_decode(word, 0, length);
       const auto byte = length == word.size() ? unicode_to_cp437(c) : std::nullopt;
-      if (!byte) throw std::invalid_argument("unknown key in key script: " + word);
+      if (!byte)
+        throw std::invalid_argument("--keys has no key '" + word + "'; a key is " + key_names() +
+                                    "; wait:MS and snap:FILE.png or snap:FILE.txt do the rest");
       t.key = key_for_character(*byte);
     }
     tokens.push_back(std::move(t));
@@ -45,8 +58,16 @@ KeyScript::Turn KeyScript::feed(pc::MachineTime now) {
     KeyToken& t = tokens_[next_];
     switch (t.kind) {
       case KeyToken::Kind::snap:
-        write_snapshot(t.path);
         ++next_;
+        try {
+          write_snapshot(t.path);
+        } catch (const std::exception& e) {
+          // The run cannot give what was asked of it: it ends here, and the rest of the
+          // script is dropped so that the cleanup after the stop finds nothing more to do.
+          next_ = tokens_.size();
+          report_output_failure(std::string("--keys snap: ") + e.what());
+          throw pc::HostStop{exit_output_failed, ""};
+        }
         break;
       case KeyToken::Kind::wait:
         if (!wait_started_) {

@@ -4,8 +4,11 @@
 //
 //   x          one character: its CP437 code with its key's scan code (UTF-8 letters like ä)
 //   Enter ...  named keys (see bios_keys.h)
-//   wait:MS    nothing is delivered until MS milliseconds of machine time have passed
-//   snap:F.png the visible screen as shown; snap:F.txt the text grid as UTF-8 (text modes)
+//   wait:MS    nothing is delivered until MS milliseconds of machine time have passed (at
+//              most a day: longest_wait_ms)
+//   snap:F.png the visible screen as shown; snap:F.txt the text grid as UTF-8 (text modes);
+//              other endings are refused, a leading ~/ is the home folder
+// Names and the wait:/snap: prefixes are matched without regard to case.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,7 +35,9 @@ class KeyScript {
   explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
   enum class Turn { delivered, waiting, exhausted };
   // Processes tokens at a poll at machine time `now`: snapshots are written, a key is put
-  // into the BIOS buffer (delivered), or a wait is still running (waiting).
+  // into the BIOS buffer (delivered), or a wait is still running (waiting). A snapshot that
+  // cannot be written is reported as an output failure (path_checks.h) and ends the run:
+  // pc::HostStop with exit_output_failed, once.
   Turn feed(pc::MachineTime now);
   bool exhausted() const { return next_ >= tokens_.size(); }
 

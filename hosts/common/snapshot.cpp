@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -14,10 +16,25 @@
 
 namespace vornake::host {
 
+namespace {
+
+// libpng's own handler would print its message on standard error; the message goes into the
+// exception instead, which names the file.
+[[noreturn]] void png_failure(png_structp png, png_const_charp message) {
+  auto* kept = static_cast<std::string*>(png_get_error_ptr(png));
+  *kept = message ? message : "unknown error";
+  if (errno != 0) *kept += std::string(" (") + std::strerror(errno) + ")";
+  png_longjmp(png, 1);
+}
+
+}  // namespace
+
 void write_png(const std::string& path, const pc::RgbFrame& frame) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  std::string failure;
+  errno = 0;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, &png_failure, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
@@ -26,7 +43,7 @@ void write_png(const std::string& path, const pc::RgbFrame& frame) {
   std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("PNG output failed for " + path);
+    throw std::runtime_error("cannot write " + path + ": " + failure);
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
@@ -43,6 +60,8 @@ void write_png(const std::string& path, const pc::RgbFrame& frame) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  // A full disk shows only when the buffered rest goes out.
+  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
 std::string text_grid_utf8() {
@@ -61,10 +80,13 @@ std::string text_grid_utf8() {
 }
 
 void write_snapshot(const std::string& path) {
-  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
+  const auto kind = snapshot_kind(path);
+  if (!kind) throw std::runtime_error("a snapshot is FILE.png or FILE.txt, not " + path);
+  if (*kind == SnapshotKind::text) {
     std::ofstream out(path, std::ios::binary);
     out << text_grid_utf8();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     return;
   }
   pc::RgbFrame frame;

@@ -1,10 +1,30 @@
 // Snapshots of the visible screen: a PNG of the picture as shown, or the text grid as UTF-8.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "services/platform/screen_render.h"
 
 namespace vornake::host {
+
+enum class SnapshotKind { png, text };
+// What a snapshot file holds, by its ending (.png or .txt, without regard to case); none for
+// any other ending, which is refused rather than written as something it does not say.
+inline std::optional<SnapshotKind> snapshot_kind(std::string_view path) {
+  auto ends_with = [path](std::string_view ending) {
+    if (path.size() <= ending.size()) return false;
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+      char c = path[path.size() - ending.size() + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != ending[i]) return false;
+    }
+    return true;
+  };
+  if (ends_with(".png")) return SnapshotKind::png;
+  if (ends_with(".txt")) return SnapshotKind::text;
+  return std::nullopt;
+}
 
 // Writes FILE.png or FILE.txt by the file's ending; throws std::runtime_error on failure.
 void write_snapshot(const std::string& path);

@@ -25,6 +25,9 @@ TEST(KeyScript, TokensGiveBiosCodes) {
       {"Up", 0, 72},        {"PgDn", 0, 0x51},      {"Del", 0, 0x53},      {"Alt-F1", 0, 104},
       {"Ctrl-A", 1, 0x1E},  {"Ctrl-C", 3, 0x2E},    {"Ctrl-Z", 26, 0x2C},  {"Ctrl-Break", 0, 0},
       {"\\", '\\', 0x2B},   {":", ':', 0x27},
+      // Names without regard to case; a single letter stays the character it is.
+      {"space", 32, 0x39},  {"ENTER", 13, 0x1C},    {"ctrl-c", 3, 0x2E},   {"ALT-f1", 0, 104},
+      {"f12", 0, 0x86},     {"pgup", 0, 0x49},      {"ctrl-break", 0, 0},  {"a", 'a', 0x1E},
   };
   for (const Case& c : cases) {
     const auto tokens = parse_key_script(c.token);
@@ -36,7 +39,11 @@ TEST(KeyScript, TokensGiveBiosCodes) {
 }
 
 TEST(KeyScript, BadTokensAreRefusedWithTheirName) {
-  for (const char* bad : {"wait:", "wait:12x", "snap:", "Enterr", "ab", "F13"}) {
+  for (const char* bad : {"wait:", "wait:12x", "snap:", "Enterr", "ab", "F13",
+                          // numbers that would overflow or wrap round
+                          "F15555555555", "F4294967297", "F18446744073709551617", "Ctrl-F4294967297", "F0", "F01",
+                          "wait:15460126010709", "wait:15460126010708", "wait:18446744073709551616", "wait:-1",
+                          "wait:+5", "wait:86400001", "snap:x.jpg", "snap:png"}) {
     try {
       parse_key_script(std::string("a ") + bad);
       ADD_FAILURE() << bad;

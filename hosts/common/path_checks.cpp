@@ -1,0 +1,59 @@
+#include "hosts/common/path_checks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace vornake::host {
+namespace {
+
+std::vector<std::string> output_failures;
+
+[[noreturn]] void refuse(const std::string& option, const std::string& path, const std::string& why) {
+  throw std::invalid_argument(option + ": " + (path.empty() ? std::string("''") : path) + ": " + why);
+}
+
+}  // namespace
+
+void check_folder(const std::string& option, const std::string& path) {
+  if (path.empty()) refuse(option, path, "an empty path is no folder");
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0)
+    refuse(option, path, errno == ENOENT ? std::string("no such folder") : std::string("no folder (") + std::strerror(errno) + ")");
+  if (!S_ISDIR(st.st_mode)) refuse(option, path, "not a folder");
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+    refuse(option, path, std::string("the folder cannot be read (") + std::strerror(errno) + ")");
+}
+
+void check_output_file(const std::string& option, const std::string& path) {
+  if (path.empty()) refuse(option, path, "an empty path is no file");
+  struct stat st{};
+  const bool existed = stat(path.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) refuse(option, path, "a folder, not a file");
+  if (!existed) {
+    const std::filesystem::path parent_path = std::filesystem::path(path).parent_path();
+    const std::string folder = parent_path.empty() ? std::string(".") : parent_path.string();
+    struct stat parent{};
+    if (stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) refuse(option, path, "no folder " + folder);
+  }
+  // O_NONBLOCK: a pipe without a reader refuses at once instead of holding the start.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) refuse(option, path, std::string("cannot be written (") + std::strerror(errno) + ")");
+  close(fd);
+  if (!existed) unlink(path.c_str());
+}
+
+void report_output_failure(const std::string& message) { output_failures.push_back(message); }
+
+std::vector<std::string> take_output_failures() {
+  std::vector<std::string> taken;
+  taken.swap(output_failures);
+  return taken;
+}
+
+}  // namespace vornake::host

@@ -1,0 +1,23 @@
+// Folders and output files named by the options, checked before the program starts, and the
+// outputs that could not be written during the run.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vornake::host {
+
+// Throws std::invalid_argument "OPTION: PATH: why" unless `path` is a folder that can be
+// read and searched.
+void check_folder(const std::string& option, const std::string& path);
+
+// Throws std::invalid_argument "OPTION: PATH: why" unless a file can be written at `path`.
+// The check opens the file for writing the way the output will (without waiting on a pipe
+// that has no reader); a file that was not there before is removed again.
+void check_output_file(const std::string& option, const std::string& path);
+
+// An output that could not be written during the run: the runner prints every message and
+// ends with exit_output_failed.
+void report_output_failure(const std::string& message);
+std::vector<std::string> take_output_failures();
+
+}  // namespace vornake::host

@@ -1,0 +1,210 @@
+// Host options are checked before anything runs: every value with its range, every folder
+// and every output file; a refusal is one line that names the option, and status 2. An
+// output that fails during the run ends it with exit_output_failed and says so.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/common/host.h"
+#include "hosts/common/key_script.h"
+#include "hosts/common/option_values.h"
+#include "hosts/common/path_checks.h"
+#include "services/platform/machine.h"
+#include "services/platform/clock.h"
+#include "title/title.h"
+
+namespace vornake::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ProgramDescription title_program{"title", "VORNAKE title presenter", &title::requirements, &title::title_main};
+
+struct Parsed {
+  std::optional<int> status;
+  std::string err;
+  HostOptions options;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "title");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  Parsed p;
+  std::ostringstream out, err;
+  p.status = parse_host_options(static_cast<int>(argv.size()), argv.data(), title_program, p.options, out, err);
+  p.err = err.str();
+  return p;
+}
+
+class OptionChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / "vornake_option_checks";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home" / "disk");
+    fs::create_directories(dir_ / "not-writable");
+    fs::permissions(dir_ / "not-writable", fs::perms::owner_read | fs::perms::owner_exec);
+    if (const char* home = std::getenv("HOME")) saved_home_ = home;
+    setenv("HOME", (dir_ / "home").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", saved_home_.c_str(), 1);
+    fs::permissions(dir_ / "not-writable", fs::perms::owner_all);
+    fs::remove_all(dir_);
+  }
+  std::string in_dir(const std::string& name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+  std::string saved_home_;
+};
+
+TEST_F(OptionChecks, BadValuesFoldersAndOutputsAreRefusedNamingTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // a piece of the one line on standard error
+  };
+  const Case cases[] = {
+      {{"--idle-limit=-5"}, "--idle-limit (machine milliseconds) is 0-86400000, not '-5'"},
+      {{"--idle-limit=86400001"}, "--idle-limit"},
+      {{"--idle-limit=18446744073709551616"}, "--idle-limit"},
+      {{"--speed=fast"}, "--speed is a factor from 0.01 to 1000 (1 = normal) or max, not 'fast'"},
+      {{"--speed=0"}, "--speed"},
+      {{"--speed=-2"}, "--speed"},
+      {{"--speed=1e3"}, "--speed"},
+      {{"--speed=inf"}, "--speed"},
+      {{"--machine=dos=256"}, "--machine dos is 1-9, not '256'"},
+      {{"--machine=dos=99999999999"}, "--machine dos is 1-9"},
+      {{"--machine=dos=4294967301"}, "--machine dos is 1-9"},
+      {{"--machine=dos=-1"}, "--machine dos is 1-9, not '-1'"},
+      {{"--machine=dos="}, "--machine dos is 1-9, not ''"},
+      {{"--machine=memory=4294967296"}, "--machine memory (KB) is 0-640, not '4294967296'"},
+      {{"--machine=memory=4294967936"}, "--machine memory (KB) is 0-640"},
+      {{"--machine=memory=-1"}, "--machine memory (KB) is 0-640, not '-1'"},
+      {{"--machine=memory=+5"}, "--machine memory (KB) is 0-640"},
+      {{"--machine=memory= 5"}, "--machine memory (KB) is 0-640"},
+      {{"--machine=cpu=486"}, "--machine cpu is 8086, 286 or 386, not '486'"},
+      {{"--machine=display-memory=96"}, "--machine display-memory (KB) is 64, 128, 192 or 256"},
+      {{"--machine=start-mode=4"}, "--machine start-mode is 0, 1, 2, 3 or 7"},
+      {{"--machine=sound=yes"}, "--machine has no key 'sound'; the keys are dos, cpu"},
+      {{"--machine=dos"}, "--machine wants KEY=VALUE, not 'dos'"},
+      {{"--display=tv"}, "--display"},
+      {{"--dos-dir=", "--display=none"}, "--dos-dir needs a value after the '='"},
+      {{"--dos-dir=/no/such/folder"}, "--dos-dir: /no/such/folder: no such folder"},
+      {{"--dos-dir=~/missing"}, "/home/missing: no such folder"},
+      {{"--dos-dir=/etc/passwd"}, "--dos-dir: /etc/passwd: not a folder"},
+      {{"--drive=C:/missing"}, "--drive C: /missing: no such folder"},
+      {{"--drive=C:"}, "--drive is X:PATH"},
+      {{"--drive=1:/tmp"}, "--drive is X:PATH"},
+      {{"--record-audio=/no/such/dir/a.wav"}, "--record-audio: /no/such/dir/a.wav: no folder /no/such/dir"},
+      {{"--record-audio=/etc/passwd/a.wav"}, "--record-audio: /etc/passwd/a.wav: no folder /etc/passwd"},
+      {{"--record-audio=/tmp"}, "--record-audio: /tmp: a folder, not a file"},
+      {{"--record-audio=/proc/a.wav"}, "--record-audio: /proc/a.wav: cannot be written"},
+      {{"--keys=snap:/no/such/dir/a.png"}, "--keys snap: /no/such/dir/a.png: no folder /no/such/dir"},
+      {{"--keys=x snap:x.jpg"}, "--keys snap:x.jpg: a snapshot is FILE.png (the screen) or FILE.txt (the text grid)"},
+      {{"--keys=Enterr"}, "--keys has no key 'Enterr'; a key is one character"},
+      {{"--keys=wait:15460126010709"}, "--keys wait:15460126010709: a wait (machine milliseconds) is 0-86400000"},
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"extra"}, "extra"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.status, std::optional<int>(exit_usage)) << c.args[0];
+    EXPECT_NE(p.err.find(c.message), std::string::npos) << c.args[0] << " said: " << p.err;
+    // One line (CLI11's own refusals add a hint to --help).
+    EXPECT_LE(std::count(p.err.begin(), p.err.end(), '\n'), 2) << p.err;
+  }
+}
+
+TEST_F(OptionChecks, AFolderThatCannotBeWrittenIsRefusedForOutputs) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const Parsed p = parse({"--record-audio=" + in_dir("not-writable/a.wav")});
+  EXPECT_EQ(p.status, std::optional<int>(exit_usage));
+  EXPECT_NE(p.err.find("--record-audio: " + in_dir("not-writable/a.wav") + ": cannot be written"), std::string::npos)
+      << p.err;
+}
+
+TEST_F(OptionChecks, GoodValuesAreTakenAndHomeIsExpanded) {
+  const Parsed p = parse({"--dos-dir=/tmp", "--dos-dir=~/disk", "--drive=c:~/disk", "--drive=D:" + in_dir("home"),
+                          "--record-audio=~/a.wav", "--keys=space ENTER ctrl-c ALT-f1 f12 WAIT:5 Snap:~/s.TXT",
+                          "--speed=0.5", "--idle-limit=0", "--machine=DOS=2,memory=640,cpu=8088,adapter=EGA", "--no-audio"});
+  ASSERT_EQ(p.status, std::nullopt) << p.err;
+  EXPECT_EQ(p.options.dos_directory, in_dir("home/disk"));  // the later --dos-dir wins
+  EXPECT_EQ(p.options.drives, (std::vector<std::string>{"c:" + in_dir("home/disk"), "D:" + in_dir("home")}));
+  EXPECT_EQ(p.options.record_audio, in_dir("home/a.wav"));
+  EXPECT_FALSE(fs::exists(in_dir("home/a.wav")));  // the check leaves no file behind
+  EXPECT_EQ(p.options.speed, 0.5);
+  EXPECT_EQ(p.options.idle_limit_ms, 0u);
+  EXPECT_EQ(p.options.machine.dos_major, 2);
+  EXPECT_EQ(p.options.machine.cpu, pc::Cpu::i8086);
+  EXPECT_EQ(p.options.machine.adapter, pc::Adapter::ega);
+  EXPECT_FALSE(p.options.audio);
+  const auto tokens = parse_key_script(p.options.keys);
+  ASSERT_EQ(tokens.size(), 7u);
+  EXPECT_EQ(tokens[5].wait_ms, 5u);
+  EXPECT_EQ(tokens[6].path, in_dir("home/s.TXT"));
+  EXPECT_EQ(parse({"--speed=MAX"}).options.speed, 0);
+}
+
+TEST_F(OptionChecks, HelpReadsCleanly) {
+  std::vector<const char*> argv = {"title", "--help"};
+  HostOptions options;
+  std::ostringstream out, err;
+  EXPECT_EQ(parse_host_options(2, argv.data(), title_program, options, out, err), std::optional<int>(0));
+  const std::string help = out.str();
+  EXPECT_NE(help.find("--no-audio "), std::string::npos) << help;
+  EXPECT_EQ(help.find('{'), std::string::npos) << help;  // no "{false}" or member lists in braces
+  EXPECT_NE(help.find("--speed FACTOR|max"), std::string::npos) << help;
+}
+
+// A snapshot or the recording that fails once the run is under way: the run ends with
+// exit_output_failed and the message names the output (/dev/full takes the start-up check,
+// then has no room for the bytes).
+TEST_F(OptionChecks, AnOutputThatFailsDuringTheRunEndsItWithItsOwnStatus) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", dir_ / "full.png");
+  struct Case {
+    std::string option, message;
+  };
+  const Case cases[] = {
+      {"--keys=snap:" + in_dir("full.png") + " x q", "title: --keys snap: cannot write " + in_dir("full.png") + ": Write Error (No space left on device)"},
+      {"--record-audio=/dev/full", "title: --record-audio: cannot write /dev/full"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"title", "--display=none", "--dos-dir=" VORNAKE_SOURCE_DIR "/disk", "--keys=x q",
+                                     c.option};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    const int status = run_host(static_cast<int>(argv.size()), argv.data(), title_program);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, exit_output_failed) << c.option << ": " << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
+  }
+}
+
+TEST(KeyScriptOutput, AFailedSnapshotStopsTheRunOnceAndDropsTheRestOfTheScript) {
+  pc::power_on({}, nullptr);
+  KeyScript script(parse_key_script("x snap:/no/such/dir/a.png y"));
+  EXPECT_EQ(script.feed(pc::machine_now()), KeyScript::Turn::delivered);
+  try {
+    script.feed(pc::machine_now());
+    ADD_FAILURE() << "no stop";
+  } catch (const pc::HostStop& stop) {
+    EXPECT_EQ(stop.status, exit_output_failed);
+  }
+  const auto failures = take_output_failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("--keys snap: cannot write /no/such/dir/a.png"), std::string::npos) << failures[0];
+  EXPECT_EQ(script.feed(pc::machine_now()), KeyScript::Turn::exhausted);
+}
+
+}  // namespace
+}  // namespace vornake::host
