@@ -6,7 +6,8 @@
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vornake/disk
         PATTERN ".*" EXCLUDE)
 
-# The launchers find the disk relative to themselves, so the installed tree can move.
+# The launchers find the disk relative to themselves, so the installed tree can move; they
+# pass every option on, and vornake-title --installed starts the copy setup put on C:.
 file(RELATIVE_PATH VORNAKE_BIN_TO_DATA "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${CMAKE_INSTALL_DATADIR}")
 foreach(VORNAKE_PROGRAM title setup)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/vornake-launcher.sh.in

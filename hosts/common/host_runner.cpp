@@ -118,8 +118,8 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
   app.add_flag("--square-pixels", options.square_pixels, "Window: square pixels at an integer scale, not 4:3");
   app.add_flag("--fullscreen", options.fullscreen, "Window: start in full screen");
   app.add_option("--idle-limit", idle_text,
-                 "Headless: machine milliseconds without input after the key script before the run is ended "
-                 "(0 to 86400000, default 60000)")
+                 "Headless: machine milliseconds without input after the key script, or in a batch file that "
+                 "reads no key, before the run is ended (0 to 86400000, default 60000)")
       ->type_name("MS");
   try {
     refuse_empty_values(argc, argv);
