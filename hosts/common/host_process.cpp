@@ -1,5 +1,7 @@
 // Starting a host program in place of the DOS command interpreter: posix_spawn with the
-// argument words as they are, so no byte of them is ever read by a shell.
+// argument words as they are, so no byte of them is ever read by a shell. A DOS command tail
+// may hold a zero byte (an answer given with an extended key), which no program argument can
+// hold: that byte alone is left out, and standard error says so once.
 //
 // The program runs in a process group of its own, so that a stop of ours reaches everything
 // it started (a script and the commands it runs): SIGTERM, SIGINT or SIGHUP sent to us is
@@ -16,9 +18,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 
 #include "hosts/common/host.h"
 #include "hosts/common/stop_signals.h"
@@ -127,9 +131,20 @@ pc::HostProgramRun run_host_process(const std::string& path, const std::vector<s
   if (::stat(path.c_str(), &st) != 0) return {false, 0, std::strerror(errno)};
   if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return {false, 0, "not an executable file"};
 
+  std::vector<std::string> words = arguments;
+  bool zero_left_out = false;
+  for (std::string& w : words) {
+    const auto zeros = std::remove(w.begin(), w.end(), '\0');
+    zero_left_out = zero_left_out || zeros != w.end();
+    w.erase(zeros, w.end());
+  }
+  if (zero_left_out)
+    std::cerr << "the command for \"" << path << "\" holds a zero byte, which a program argument cannot hold; "
+              << "it was left out\n";
+
   std::vector<char*> argv, envp;
   argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : words) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);

@@ -16,6 +16,12 @@ void command_shift(Session& s, std::string_view rest);
 void command_pause(Session& s, std::string_view rest);
 void command_cls(Session& s, std::string_view rest);
 void command_exit(Session& s, std::string_view rest);
+void command_ver(Session& s, std::string_view rest);
+void command_choice(Session& s, std::string_view rest);
+
+// Commands that run other commands (nesting_commands.cpp).
+void command_call(Session& s, std::string_view rest);
+void command_for(Session& s, std::string_view rest);
 
 // Drives and folders (folder_commands.cpp).
 void change_drive(Session& s, int drive);

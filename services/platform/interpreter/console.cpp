@@ -1,5 +1,8 @@
 #include "services/platform/interpreter/console.h"
 
+#include <istream>
+#include <ostream>
+
 #include "services/platform/host_port.h"
 #include "services/platform/keyboard_bios.h"
 #include "services/platform/machine.h"
@@ -46,9 +49,45 @@ void put(std::uint8_t ch) {
 
 bool no_key_can_come() { return machine.keyboard.buffer.empty() && machine.host == nullptr; }
 
+Channel standard_output;
+Channel standard_input;
+bool redirected_line_start = true;  // output sent elsewhere than the screen ended a line
+
+constexpr char end_of_file = '\x1A';
+
+// The next byte of redirected input, or nothing at its end.
+std::optional<char> next_input_byte() {
+  if (standard_input.kind == Channel::Kind::nul || !standard_input.in) return std::nullopt;
+  const int c = standard_input.in->get();
+  if (c == std::char_traits<char>::eof()) return std::nullopt;
+  return static_cast<char>(c);
+}
+
 }  // namespace
 
+OutputTo::OutputTo(Channel to) : before_(standard_output), line_start_before_(redirected_line_start) {
+  standard_output = to;
+  redirected_line_start = true;
+}
+
+OutputTo::~OutputTo() {
+  if (standard_output.kind == Channel::Kind::stream && standard_output.out) standard_output.out->flush();
+  standard_output = before_;
+  redirected_line_start = line_start_before_;
+}
+
+InputFrom::InputFrom(Channel from) : before_(standard_input) { standard_input = from; }
+
+InputFrom::~InputFrom() { standard_input = before_; }
+
 void write(std::string_view bytes) {
+  if (standard_output.kind != Channel::Kind::console) {
+    if (bytes.empty()) return;
+    if (standard_output.kind == Channel::Kind::stream && standard_output.out)
+      standard_output.out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    redirected_line_start = bytes.back() == '\n';
+    return;
+  }
   for (const char c : bytes) {
     if (c == '\t') {
       do put(' ');
@@ -74,15 +113,37 @@ void clear() {
   host_pace(PacePoint::text_written);
 }
 
-bool at_line_start() { return (video_cursor_position(page()) & 0xFF) == 0; }
+bool input_from_keyboard() { return standard_input.kind == Channel::Kind::console; }
+
+bool at_line_start() {
+  if (standard_output.kind != Channel::Kind::console) return redirected_line_start;
+  return (video_cursor_position(page()) & 0xFF) == 0;
+}
 
 std::optional<std::uint16_t> read_key() {
+  if (standard_input.kind != Channel::Kind::console) {
+    const auto c = next_input_byte();
+    if (!c) return std::nullopt;
+    return static_cast<std::uint8_t>(*c);
+  }
   if (no_key_can_come()) return std::nullopt;
   return keyboard_read();
 }
 
 std::optional<std::string> read_line(std::size_t limit) {
   std::string line;
+  if (standard_input.kind != Channel::Kind::console) {
+    std::optional<char> c = next_input_byte();
+    if (!c || *c == end_of_file) return std::nullopt;
+    for (; c && *c != end_of_file && *c != '\r' && *c != '\n'; c = next_input_byte())
+      if (line.size() < limit) line += *c;
+    // A line feed after the carriage return belongs to the same line end.
+    if (c == '\r' && standard_input.in && standard_input.in->peek() == '\n') standard_input.in->get();
+    if (c == end_of_file && standard_input.in) standard_input.in->setstate(std::ios::eofbit);
+    write(line);
+    new_line();
+    return line;
+  }
   for (;;) {
     const auto key = read_key();
     if (!key) return std::nullopt;

@@ -1,12 +1,48 @@
 // The interpreter's console: output by the video BIOS's teletype rules at the active page's
-// cursor, input from the keyboard BIOS.
+// cursor, input from the keyboard BIOS. A command line may send a command's standard output
+// to a file or NUL and take its standard input from one ("> X", ">> X", "< X", pipes); every
+// command writes and reads through here, so each gets that without knowing of it.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vornake::pc::interpreter {
+
+// Where standard output goes or standard input comes from.
+struct Channel {
+  enum class Kind { console, nul, stream };
+  Kind kind = Kind::console;
+  std::ostream* out = nullptr;  // Kind::stream, output
+  std::istream* in = nullptr;   // Kind::stream, input
+};
+
+// For its lifetime, standard output goes to `to`; the one before comes back afterwards.
+class OutputTo {
+ public:
+  explicit OutputTo(Channel to);
+  ~OutputTo();
+  OutputTo(const OutputTo&) = delete;
+  OutputTo& operator=(const OutputTo&) = delete;
+
+ private:
+  Channel before_;
+  bool line_start_before_;
+};
+
+// For its lifetime, standard input comes from `from`; the one before comes back afterwards.
+class InputFrom {
+ public:
+  explicit InputFrom(Channel from);
+  ~InputFrom();
+  InputFrom(const InputFrom&) = delete;
+  InputFrom& operator=(const InputFrom&) = delete;
+
+ private:
+  Channel before_;
+};
 
 // Writes bytes as the teletype does: carriage return, line feed, backspace and tab move the
 // cursor; every other byte is a character. Text mode keeps each cell's attribute; the screen
@@ -16,12 +52,16 @@ void write_line(std::string_view bytes);  // the bytes, then carriage return and
 void new_line();
 // Clears the page and homes the cursor (CLS).
 void clear();
-// The cursor is at the start of a line.
+// Standard input is the keyboard (not a file or NUL).
+bool input_from_keyboard();
+// The output is at the start of a line (the cursor, or the last byte sent elsewhere).
 bool at_line_start();
-// The next key (character | scan << 8), waiting for it; nothing when no key can ever come.
+// The next key (character | scan << 8), waiting for it; nothing when no key can ever come
+// (and at the end of redirected input).
 std::optional<std::uint16_t> read_key();
 // A line typed on the keyboard, echoed, with backspace and Esc, up to `limit` characters;
-// nothing when no key can ever come.
+// nothing when no key can ever come. Redirected input gives its next line (up to a carriage
+// return or line feed, ending at the end-of-file byte 1Ah), echoed as if typed.
 std::optional<std::string> read_line(std::size_t limit = 127);
 
 }  // namespace vornake::pc::interpreter

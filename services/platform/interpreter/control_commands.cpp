@@ -1,12 +1,16 @@
-// ECHO, REM, SET, IF, GOTO, SHIFT, PAUSE, CLS and EXIT.
+// ECHO, REM, SET, IF, GOTO, SHIFT, PAUSE, CLS, EXIT, VER and CHOICE.
 #include <algorithm>
 #include <charconv>
 
+#include "services/platform/clock.h"
+#include "services/platform/dos.h"
 #include "services/platform/dos_paths.h"
+#include "services/platform/keyboard_bios.h"
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/interpreter/parser.h"
+#include "services/platform/interpreter/redirection.h"
 
 namespace vornake::pc::interpreter {
 namespace {
@@ -18,30 +22,21 @@ std::optional<int> number(std::string_view word) {
   return value;
 }
 
-// The first word of `s` (up to a separator) and what follows it.
-std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
-  s = skip_separators(s);
-  std::size_t end = 0;
-  while (end < s.size() && !is_separator(s[end])) ++end;
-  return {s.substr(0, end), s.substr(end)};
-}
-
-// IF EXIST: a file or folder of that name (wildcards allowed); "\NUL" after a folder's name
-// asks whether the folder is there.
+// IF EXIST: a file of that name (wildcards allowed), never a folder. A device name stands in
+// every folder, so "FOLDER\NUL" asks whether the folder is there.
 bool exists(std::string_view name) {
   const ParsedPath parsed = dos_parse_path(name);
-  if (parsed.error != DosError::none) return false;
-  DosPath p = parsed.path;
-  if (!p.components.empty() && p.components.back() == "NUL") p.components.pop_back();
-  if (p.components.empty()) return dos_resolve(p).error == DosError::none;
-  if (!dos_has_wildcards(p.components.back())) return dos_resolve(p).error == DosError::none;
-  DosPath folder = p;
+  if (parsed.error != DosError::none || parsed.path.components.empty()) return false;
+  DosPath folder = parsed.path;
+  const std::string last = folder.components.back();
   folder.components.pop_back();
   const ResolvedPath at = dos_resolve(folder);
-  if (at.error != DosError::none) return false;
+  std::error_code ec;
+  if (at.error != DosError::none || !std::filesystem::is_directory(at.host_path, ec)) return false;
+  if (device_named(last)) return true;
   const auto entries = dos_list_folder(at.host_path);
   return std::any_of(entries.begin(), entries.end(),
-                     [&](const DosEntry& e) { return !e.directory && dos_name_matches(p.components.back(), e.name); });
+                     [&](const DosEntry& e) { return !e.directory && dos_name_matches(last, e.name); });
 }
 
 }  // namespace
@@ -169,6 +164,94 @@ void command_pause(Session&, std::string_view) {
 }
 
 void command_cls(Session&, std::string_view) { clear(); }
+
+void command_ver(Session&, std::string_view) {
+  new_line();
+  write_line(std::string(text::version) + std::to_string(dos_major_version()) + ".00");
+}
+
+namespace {
+
+char upper_key(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The next key for CHOICE, or `fallback` once `seconds` have passed without one (no limit when
+// `seconds` is negative); nothing when no key can come.
+std::optional<char> choice_key(int seconds, char fallback) {
+  if (seconds >= 0 && input_from_keyboard()) {
+    const MachineTime deadline = machine_now() + machine_time_from_ms(static_cast<std::uint64_t>(seconds) * 1000);
+    while (!keyboard_status()) {
+      if (machine_now() >= deadline) return fallback;
+      wait_for_interrupt();
+    }
+  }
+  const auto key = read_key();
+  if (!key) return std::nullopt;
+  return static_cast<char>(*key & 0xFF);
+}
+
+}  // namespace
+
+// CHOICE [/C[:]keys] [/N] [/S] [/T[:]c,nn] [text]: shows the text and the keys ("[J,N]?"),
+// waits for one of them and sets the error level to its place among them (1 for the first).
+void command_choice(Session& s, std::string_view rest) {
+  std::string keys(text::choice_keys);
+  bool show_keys = true, exact_case = false;
+  int seconds = -1;
+  char fallback = 0;
+  rest = skip_separators(rest);
+  while (!rest.empty() && rest.front() == '/') {
+    std::size_t end = 1;
+    // A switch ends at a blank or the next "/" ("/T:J,5" holds a comma).
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != '/') ++end;
+    const std::string_view sw = rest.substr(1, end - 1);
+    std::string_view value = sw.substr(std::min<std::size_t>(1, sw.size()));
+    if (!value.empty() && value.front() == ':') value.remove_prefix(1);
+    const char letter = sw.empty() ? '\0' : upper_key(sw.front());
+    if (letter == 'C' && !value.empty()) {
+      keys = std::string(value);
+    } else if (letter == 'N' && value.empty()) {
+      show_keys = false;
+    } else if (letter == 'S' && value.empty()) {
+      exact_case = true;
+    } else if (letter == 'T' && value.size() >= 3 && value[1] == ',' && number(value.substr(2))) {
+      fallback = value[0];
+      seconds = std::min(*number(value.substr(2)), 99);
+    } else {
+      write_line(std::string(text::invalid_switch) + std::string(sw));
+      s.error_level = 255;
+      return;
+    }
+    rest = skip_separators(rest.substr(end));
+  }
+  if (!exact_case)
+    for (char& k : keys) k = upper_key(k);
+  if (fallback && !exact_case) fallback = upper_key(fallback);
+  std::string prompt_text(trim_blanks(rest));
+  if (show_keys) {
+    prompt_text += '[';
+    for (std::size_t i = 0; i < keys.size(); ++i) (prompt_text += i ? "," : "") += keys[i];
+    prompt_text += "]?";
+  }
+  write(prompt_text);
+  for (;;) {
+    const auto key = choice_key(seconds, fallback);
+    if (!key) {
+      new_line();
+      s.error_level = 255;
+      return;
+    }
+    const char answer = exact_case ? *key : upper_key(*key);
+    const std::size_t at = keys.find(answer);
+    if (answer == '\0' || at == std::string::npos) {
+      write("\a");  // not one of the keys: a beep, and wait on
+      continue;
+    }
+    write(std::string_view(&answer, 1));
+    new_line();
+    s.error_level = static_cast<int>(at + 1);
+    return;
+  }
+}
 
 void command_exit(Session& s, std::string_view rest) {
   const auto [word, after] = first_word(rest);

@@ -418,7 +418,9 @@ void command_dir(Session& s, std::string_view rest) {
   new_line();
   unsigned shown = 0;
   auto show = [&](std::string_view entry_name, bool directory, std::uintmax_t size, const fs::path& host) {
-    const std::size_t dot = entry_name.find('.');
+    // "." and ".." are names of their own, not a base and an extension.
+    const std::size_t dot = entry_name.find_first_not_of('.') == std::string_view::npos ? std::string_view::npos
+                                                                                        : entry_name.find('.');
     std::string base(entry_name.substr(0, dot)), ext(dot == std::string_view::npos ? "" : entry_name.substr(dot + 1));
     base.resize(8, ' ');
     ext.resize(3, ' ');

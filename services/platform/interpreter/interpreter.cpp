@@ -12,6 +12,7 @@
 #include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/interpreter/parser.h"
+#include "services/platform/interpreter/redirection.h"
 #include "services/platform/interpreter/session.h"
 
 namespace vornake::pc::interpreter {
@@ -29,8 +30,16 @@ constexpr Builtin builtins[] = {
     {"EXIT", command_exit},   {"CD", command_cd},       {"CHDIR", command_cd},    {"MD", command_md},
     {"MKDIR", command_md},    {"RD", command_rd},       {"RMDIR", command_rd},    {"COPY", command_copy},
     {"XCOPY", command_xcopy}, {"DEL", command_del},     {"ERASE", command_del},   {"REN", command_ren},
-    {"RENAME", command_ren},  {"TYPE", command_type},   {"DIR", command_dir},
+    {"RENAME", command_ren},  {"TYPE", command_type},   {"DIR", command_dir},     {"CALL", command_call},
+    {"FOR", command_for},     {"VER", command_ver},     {"CHOICE", command_choice},
 };
+
+// CHOICE came with DOS 6; before that it is an unknown name like any other.
+constexpr int first_dos_with_choice = 6;
+
+// How deep CALL and COMMAND may nest.
+constexpr int deepest_nesting = 32;
+int nesting = 0;
 
 const std::vector<std::string_view>& builtin_names() {
   static const std::vector<std::string_view> names = [] {
@@ -64,9 +73,28 @@ std::optional<std::vector<std::string>> read_batch_lines(const std::filesystem::
   return lines;
 }
 
-// A name that is not built in: a batch file, named with or without ".BAT". A program file
-// (.COM, .EXE) is found too but cannot run here.
+// COMMAND or COMMAND.COM, in any folder: the model's interpreter is built in, so it runs
+// whether or not such a file is on the drive.
+bool names_interpreter(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\:");
+  const std::string last = upper(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  return last == "COMMAND" || last == "COMMAND.COM";
+}
+
+void run_nested_interpreter(Session& s, std::string_view rest) {
+  const NestingLevel level;
+  if (level.refused()) {
+    write_line(text::out_of_memory);
+    s.error_level = 1;
+    return;
+  }
+  s.error_level = run_interpreter(s.environment, rest);
+}
+
+// A name that is not built in: a batch file, named with or without ".BAT", or the command
+// interpreter. A program file (.COM, .EXE) is found too but cannot run here.
 void run_external(Session& s, const std::string& name, std::string_view rest) {
+  if (names_interpreter(name)) return run_nested_interpreter(s, rest);
   const ParsedPath parsed = dos_parse_path(name);
   bool found = false;
   if (parsed.error == DosError::none && !parsed.trailing_backslash && !parsed.path.components.empty() &&
@@ -121,6 +149,8 @@ void run_batch_line(Session& s, const std::string& raw) {
   run_command(s, view);
 }
 
+}  // namespace
+
 void run_batches(Session& s) {
   while (s.batch && !s.leaving) {
     Batch& b = *s.batch;
@@ -137,7 +167,15 @@ void run_batches(Session& s) {
   }
 }
 
-}  // namespace
+bool went_on_to_batch(const Session& s, std::size_t before) { return s.batch && s.batch->id > before; }
+
+NestingLevel::NestingLevel() : refused_(nesting >= deepest_nesting) {
+  if (!refused_) ++nesting;
+}
+
+NestingLevel::~NestingLevel() {
+  if (!refused_) --nesting;
+}
 
 std::optional<std::string> environment_value(const Session& s, std::string_view name) {
   const std::string wanted = upper(name) + "=";
@@ -156,10 +194,16 @@ void start_batch(Session& s, std::string name, std::vector<std::string> lines, s
   b.parameters.push_back(std::move(name));
   for (auto& a : arguments) b.parameters.push_back(std::move(a));
   b.lines = std::move(lines);
+  b.id = ++s.batches_started;
   s.batch = std::move(b);
 }
 
 void run_command(Session& s, std::string_view line) {
+  if (line.find_first_of("<>|") != std::string_view::npos) return run_with_redirections(s, line);
+  run_simple_command(s, line);
+}
+
+void run_simple_command(Session& s, std::string_view line) {
   line = skip_separators(line);
   if (line.empty()) return;
   const CommandWord word = split_command(line, builtin_names());
@@ -172,7 +216,7 @@ void run_command(Session& s, std::string_view line) {
   }
   const std::string name = upper(word.name);
   for (const Builtin& b : builtins) {
-    if (name == b.name) {
+    if (name == b.name && (name != "CHOICE" || dos_major_version() >= first_dos_with_choice)) {
       b.run(s, word.rest);
       return;
     }
@@ -180,17 +224,23 @@ void run_command(Session& s, std::string_view line) {
   run_external(s, word.name, word.rest);
 }
 
-}  // namespace vornake::pc::interpreter
+namespace {
 
-namespace vornake::pc {
+// Where "/C" stands among the interpreter's switches ("/E:1024 /C X"), or npos.
+std::size_t slash_c(std::string_view command) {
+  for (std::size_t i = 0; i + 1 < command.size(); ++i)
+    if (command[i] == '/' && (command[i + 1] == 'C' || command[i + 1] == 'c') && (i == 0 || is_separator(command[i - 1])))
+      return i;
+  return std::string_view::npos;
+}
 
-int run_command_interpreter(std::string_view command_tail) {
-  using namespace interpreter;
+}  // namespace
+
+int run_interpreter(std::vector<std::string> environment, std::string_view command) {
   Session s;
-  s.environment = dos_environment();
-  std::string_view command = trim_blanks(command_tail_text(command_tail));
-  if (command.size() >= 2 && command[0] == '/' && (command[1] == 'C' || command[1] == 'c')) {
-    run_command(s, command.substr(2));
+  s.environment = std::move(environment);
+  if (const std::size_t c = slash_c(command); c != std::string_view::npos) {
+    run_command(s, command.substr(c + 2));
     run_batches(s);
     return s.exit_code.value_or(s.error_level);
   }
@@ -199,7 +249,10 @@ int run_command_interpreter(std::string_view command_tail) {
     if (!at_line_start()) new_line();
     write(prompt());
     const auto line = read_line();
-    if (!line) break;  // no key can come any more
+    if (!line) {  // no key can come any more, or the input file has ended
+      new_line();
+      break;
+    }
     if (skip_separators(*line).empty()) continue;
     run_command(s, *line);
     run_batches(s);
@@ -208,6 +261,18 @@ int run_command_interpreter(std::string_view command_tail) {
     new_line();
   }
   return s.exit_code.value_or(s.error_level);
+}
+
+}  // namespace vornake::pc::interpreter
+
+namespace vornake::pc {
+
+int run_command_interpreter(std::string_view command_tail) {
+  // DOS ends the command line at the first carriage return: what follows it in the tail is
+  // no part of the command, even when the count takes it in.
+  std::string_view command = command_tail_text(command_tail);
+  command = command.substr(0, command.find('\r'));
+  return interpreter::run_interpreter(dos_environment(), command);
 }
 
 }  // namespace vornake::pc

@@ -1,4 +1,4 @@
-// The interpreter's messages, in code page 437.
+// The interpreter's messages, in code page 437: the one table of what it says.
 #pragma once
 #include <string_view>
 
@@ -36,5 +36,13 @@ inline constexpr std::string_view volume_none_end = " hat keine Bezeichnung";
 inline constexpr std::string_view directory_of = " Verzeichnis von ";
 inline constexpr std::string_view files_count = " Datei(en)";
 inline constexpr std::string_view bytes_free = " Byte frei";
+inline constexpr std::string_view file_creation_error = "Fehler beim Anlegen der Datei";
+inline constexpr std::string_view pipe_file_error = "Fehler beim Anlegen der Zwischendatei f\x81" "r die Pipe";
+inline constexpr std::string_view no_printer = "Kein Drucker angeschlossen: PRN kann nichts ausgeben";
+inline constexpr std::string_view out_of_memory = "Nicht gen\x81" "gend Speicher";
+inline constexpr std::string_view for_nested = "FOR kann nicht verschachtelt werden";
+inline constexpr std::string_view version = "MS-DOS Version ";  // then "5.00"
+inline constexpr std::string_view invalid_switch = "Ung\x81" "ltiger Schalter - /";  // then the switch
+inline constexpr std::string_view choice_keys = "JN";  // CHOICE's answers when /C names none
 
 }  // namespace vornake::pc::interpreter::text

@@ -67,6 +67,58 @@ CommandWord split_command(std::string_view line, const std::vector<std::string_v
   return {std::string(line.substr(0, end)), line.substr(end)};
 }
 
+namespace {
+
+bool ends_redirected_name(char c) { return is_separator(c) || c == '<' || c == '>' || c == '|'; }
+
+}  // namespace
+
+Redirections take_redirections(std::string_view line) {
+  Redirections r;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c != '<' && c != '>') {
+      r.command += c;
+      ++i;
+      continue;
+    }
+    const bool output = c == '>';
+    const bool append = output && i + 1 < line.size() && line[i + 1] == '>';
+    i += append ? 2 : 1;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t from = i;
+    while (i < line.size() && !ends_redirected_name(line[i])) ++i;
+    const std::string name(line.substr(from, i - from));
+    if (name.empty()) r.missing_name = true;
+    if (output) {
+      r.output = name;
+      r.append = append;
+    } else {
+      r.input = name;
+    }
+  }
+  return r;
+}
+
+std::vector<std::string_view> split_pipeline(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t bar = line.find('|', from);
+    out.push_back(line.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+    if (bar == std::string_view::npos) return out;
+    from = bar + 1;
+  }
+}
+
+std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
+  s = skip_separators(s);
+  std::size_t end = 0;
+  while (end < s.size() && !is_separator(s[end])) ++end;
+  return {s.substr(0, end), s.substr(end)};
+}
+
 bool Arguments::has(std::string_view sw) const { return std::find(switches.begin(), switches.end(), sw) != switches.end(); }
 
 Arguments split_arguments(std::string_view rest) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornake::pc::interpreter {
@@ -26,6 +27,9 @@ struct CommandWord {
 };
 CommandWord split_command(std::string_view line, const std::vector<std::string_view>& builtins);
 
+// The first word of `s` (after separators, up to the next one) and what follows it.
+std::pair<std::string_view, std::string_view> first_word(std::string_view s);
+
 // The words of an argument text; a "/" begins a switch, which is kept apart and upper-cased.
 struct Arguments {
   std::vector<std::string> words;
@@ -35,6 +39,20 @@ struct Arguments {
 Arguments split_arguments(std::string_view rest);
 // The words of a batch call: split at separators only ("/" stays in a word).
 std::vector<std::string> split_words(std::string_view rest);
+
+// A command line's redirections, taken out of it: "> NAME" or ">> NAME" for standard output,
+// "< NAME" for standard input (blanks may stand between the sign and the name; the last one of
+// a kind counts). Quotes do not hide the signs.
+struct Redirections {
+  std::string command;  // the line without them
+  std::string output;   // empty: not redirected
+  bool append = false;
+  std::string input;    // empty: not redirected
+  bool missing_name = false;  // a sign without a name after it
+};
+Redirections take_redirections(std::string_view line);
+// The commands of a pipeline, split at "|" (one command when there is none).
+std::vector<std::string_view> split_pipeline(std::string_view line);
 
 // The label a line defines (":NAME" after blanks), upper-cased and cut to 8 characters, or "".
 std::string label_of(std::string_view line);

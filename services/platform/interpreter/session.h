@@ -14,6 +14,7 @@ struct Batch {
   std::size_t shift = 0;                // SHIFT moves %0-%9 along the parameters
   std::vector<std::string> lines;
   std::size_t next = 0;                 // the line to run next
+  std::size_t id = 0;                   // later starts have higher numbers
 };
 
 struct Session {
@@ -23,12 +24,41 @@ struct Session {
   std::optional<Batch> batch;
   bool leaving = false;  // EXIT was given
   std::optional<int> exit_code;
+  std::size_t batches_started = 0;
+  bool in_for = false;  // a FOR is running its command
 };
 
-// Runs one command line (after batch parameters are substituted).
+// Runs one command line (after batch parameters are substituted), with its pipes and
+// redirections.
 void run_command(Session& s, std::string_view line);
+// Runs one command without looking for pipes or redirections.
+void run_simple_command(Session& s, std::string_view line);
 // Starts a batch file: it replaces the batch being run, if any.
 void start_batch(Session& s, std::string name, std::vector<std::string> lines, std::vector<std::string> arguments);
+// Runs the current batch file, and those it goes on to, line by line until it ends or EXIT.
+void run_batches(Session& s);
+// Whether a batch file was started since `batches_started` had the value `before` and is the
+// one being run now (a command went on to it, as DOS goes on to a batch file named without
+// CALL).
+bool went_on_to_batch(const Session& s, std::size_t before);
+// Runs the model's command interpreter as a program of its own for `command` (its tail's
+// text): "/C" and a command runs that command and ends, anything else reads commands from
+// standard input until EXIT. Returns its exit code.
+int run_interpreter(std::vector<std::string> environment, std::string_view command);
+
+// CALL and COMMAND nest; a new level past the limit is refused, as DOS runs out of memory for
+// its copies long before the host's stack would.
+class NestingLevel {
+ public:
+  NestingLevel();
+  ~NestingLevel();
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+  bool refused() const { return refused_; }
+
+ private:
+  bool refused_;
+};
 // The prompt: the current drive and directory and ">".
 std::string prompt();
 

@@ -1,0 +1,174 @@
+#include "services/platform/interpreter/redirection.h"
+
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "services/platform/dos_paths.h"
+#include "services/platform/interpreter/console.h"
+#include "services/platform/interpreter/messages.h"
+#include "services/platform/interpreter/parser.h"
+
+namespace vornake::pc::interpreter {
+namespace fs = std::filesystem;
+
+std::optional<Device> device_named(std::string_view name) {
+  const std::string base = upper(name.substr(0, name.find('.')));
+  if (base == "NUL") return Device::nul;
+  if (base == "CON") return Device::con;
+  if (base == "PRN") return Device::prn;
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr char end_of_file = '\x1A';
+
+// What a redirected name stands for: a device (whose folder must be there, as for any file)
+// or a host file; nothing when the name leads nowhere.
+struct Target {
+  bool found = false;
+  std::optional<Device> device;
+  fs::path file;
+};
+
+Target target_of(std::string_view name, bool for_output) {
+  Target t;
+  const ParsedPath parsed = dos_parse_path(name);
+  if (parsed.error != DosError::none || parsed.trailing_backslash || parsed.path.components.empty() ||
+      dos_has_wildcards(parsed.path.components.back()))
+    return t;
+  std::error_code ec;
+  if (const auto device = device_named(parsed.path.components.back())) {
+    DosPath folder = parsed.path;
+    folder.components.pop_back();
+    const ResolvedPath at = dos_resolve(folder);
+    if (at.error != DosError::none || !fs::is_directory(at.host_path, ec)) return t;
+    t.device = device;
+    t.found = true;
+    return t;
+  }
+  const ResolvedPath at = for_output ? dos_resolve_for_create(parsed.path) : dos_resolve(parsed.path);
+  if (at.error != DosError::none || fs::is_directory(at.host_path, ec)) return t;
+  if (!for_output && !fs::is_regular_file(at.host_path, ec)) return t;
+  t.file = at.host_path;
+  t.found = true;
+  return t;
+}
+
+// ">>" goes on after the file's last byte, or over its end-of-file byte when it ends in one.
+void drop_end_of_file_byte(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size == 0) return;
+  char last = 0;
+  {
+    std::ifstream probe(file, std::ios::binary);
+    probe.seekg(static_cast<std::streamoff>(size - 1));
+    if (!probe.get(last)) return;
+  }
+  if (last == end_of_file) fs::resize_file(file, size - 1, ec);
+}
+
+// The file between two commands of a pipeline: in the current directory of the current drive,
+// under a name DOS does not show, and removed when the pipeline is done.
+class PipeFile {
+ public:
+  PipeFile() {
+    static unsigned serial = 0;
+    const fs::path folder = dos_current_directory();
+    std::error_code ec;
+    for (int tries = 0; tries < 100; ++tries) {
+      const fs::path candidate = folder / (".vornake-pipe-" + std::to_string(++serial));
+      if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+      std::ofstream made(candidate, std::ios::binary);
+      if (made) path_ = candidate;
+      return;
+    }
+  }
+  ~PipeFile() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove(path_, ec);
+  }
+  PipeFile(const PipeFile&) = delete;
+  PipeFile& operator=(const PipeFile&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void fail(Session& s, std::string_view message) {
+  write_line(message);
+  s.error_level = 1;
+}
+
+// One command of a line with its own redirections, or the pipe files around it.
+void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, const fs::path* pipe_out) {
+  std::ifstream in_file;
+  std::ofstream out_file;
+  Channel input, output;
+  if (!r.input.empty()) {
+    const Target t = target_of(r.input, false);
+    if (!t.found) return fail(s, text::file_not_found);
+    if (t.device == Device::nul || t.device == Device::prn) input.kind = Channel::Kind::nul;
+    if (!t.device) {
+      in_file.open(t.file, std::ios::binary);
+      if (!in_file) return fail(s, text::file_not_found);
+      input = {Channel::Kind::stream, nullptr, &in_file};
+    }
+  } else if (pipe_in) {
+    in_file.open(*pipe_in, std::ios::binary);
+    input = {Channel::Kind::stream, nullptr, &in_file};
+  }
+  if (!r.output.empty()) {
+    const Target t = target_of(r.output, true);
+    if (!t.found) return fail(s, text::file_creation_error);
+    if (t.device == Device::prn) return fail(s, text::no_printer);
+    if (t.device == Device::nul) output.kind = Channel::Kind::nul;
+    if (!t.device) {
+      if (r.append) drop_end_of_file_byte(t.file);
+      out_file.open(t.file, std::ios::binary | (r.append ? std::ios::app : std::ios::trunc));
+      if (!out_file) return fail(s, text::file_creation_error);
+      output = {Channel::Kind::stream, &out_file, nullptr};
+    }
+  } else if (pipe_out) {
+    out_file.open(*pipe_out, std::ios::binary | std::ios::trunc);
+    output = {Channel::Kind::stream, &out_file, nullptr};
+  }
+  {
+    const OutputTo to(output);
+    const InputFrom from(input);
+    const std::size_t before = s.batches_started;
+    run_simple_command(s, r.command);
+    if (went_on_to_batch(s, before)) run_batches(s);
+  }
+  // Output that did not all reach its file is not lost without a word.
+  if (out_file.is_open() && !out_file.flush()) fail(s, text::write_fault);
+}
+
+}  // namespace
+
+void run_with_redirections(Session& s, std::string_view line) {
+  const std::vector<std::string_view> parts = split_pipeline(line);
+  std::vector<Redirections> commands;
+  for (const std::string_view part : parts) {
+    Redirections r = take_redirections(part);
+    if (r.missing_name || (parts.size() > 1 && skip_separators(r.command).empty())) {
+      write_line(text::syntax_error);
+      return;
+    }
+    commands.push_back(std::move(r));
+  }
+  std::vector<std::unique_ptr<PipeFile>> pipes;
+  for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
+    pipes.push_back(std::make_unique<PipeFile>());
+    if (pipes.back()->path().empty()) return fail(s, text::pipe_file_error);
+  }
+  for (std::size_t i = 0; i < commands.size() && !s.leaving; ++i)
+    run_redirected(s, commands[i], i > 0 ? &pipes[i - 1]->path() : nullptr,
+                   i + 1 < commands.size() ? &pipes[i]->path() : nullptr);
+}
+
+}  // namespace vornake::pc::interpreter
