@@ -18,6 +18,7 @@ inline constexpr int exit_usage = 2;             // bad host options
 inline constexpr int exit_host_stopped = 120;    // window closed, host stop key, signal
 inline constexpr int exit_display_lost = 121;    // the window's display went away
 inline constexpr int exit_output_failed = 122;   // a snapshot or the recording could not be written
+inline constexpr int exit_host_failure = 123;    // the host itself failed (an exception from the model or a library)
 inline constexpr int exit_script_used_up = 124;  // headless: the key script ran out
 inline constexpr int exit_time_limit = 125;      // headless: a batch file ran on without reading a key
 inline constexpr int exit_interpreter_failed = 127;

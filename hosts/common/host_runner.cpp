@@ -169,7 +169,8 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   try {
     outcome = run_program(*program.requirements, program.main);
   } catch (const std::exception& e) {
-    outcome = {exit_host_stopped, std::string("host failure: ") + e.what(), true};
+    // Not a stop from outside: something the run needed failed in the model or a library.
+    outcome = {exit_host_failure, std::string("host failure: ") + e.what(), true};
   }
   host->close(outcome);
   if (!outcome.message.empty() && (outcome.host_stop || !host->leaves_message_on_terminal())) std::cerr << outcome.message << "\n";
