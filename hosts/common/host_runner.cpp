@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "hosts/common/host.h"
@@ -72,6 +74,26 @@ void check_options(HostOptions& options, const std::string& speed_text, const st
     if (t.kind == KeyToken::Kind::snap) check_output_file("--keys snap", t.path);
 }
 
+// --help in 100 columns: each description broken at blanks to fit beside the option names.
+class WrappingFormatter : public CLI::Formatter {
+ public:
+  static constexpr std::size_t names_width = 34, line_width = 100;
+  WrappingFormatter() { column_width(names_width); }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    const std::string text = CLI::Formatter::make_option_desc(option);
+    std::string wrapped;
+    std::size_t line = 0;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+      if (line > 0 && line + 1 + word.size() > line_width - names_width) wrapped += '\n', line = 0;
+      else if (line > 0) wrapped += ' ', ++line;
+      wrapped += word;
+      line += word.size();
+    }
+    return wrapped;
+  }
+};
+
 }  // namespace
 
 std::optional<int> parse_host_options(int argc, const char* const* argv, const ProgramDescription& program,
@@ -81,7 +103,7 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
   CLI::App app{std::string(program.summary) +
                "\n\nThe program itself reads no arguments; these options set up the machine it runs on."};
   app.name(program.name);
-  app.get_formatter()->column_width(34);
+  app.formatter(std::make_shared<WrappingFormatter>());
   // A later value of an option replaces an earlier one, so a launcher's defaults can be overridden.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_version_flag("--version", std::string(program.name) + " 1.0.0");

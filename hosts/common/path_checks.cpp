@@ -41,8 +41,16 @@ void check_output_file(const std::string& option, const std::string& path) {
     struct stat parent{};
     if (stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) refuse(option, path, "no folder " + folder);
   }
-  // O_NONBLOCK: a pipe without a reader refuses at once instead of holding the start.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (existed && !S_ISREG(st.st_mode)) {
+    // A pipe or a device: opening and closing it now would end what reads a named pipe, so
+    // only the permission is checked.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+      refuse(option, path, std::string("cannot be written (") + std::strerror(errno) + ")");
+    return;
+  }
+  // Opening tells what the permission bits do not: a read-only file system, a place where
+  // no file can be made.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) refuse(option, path, std::string("cannot be written (") + std::strerror(errno) + ")");
   close(fd);
   if (!existed) unlink(path.c_str());

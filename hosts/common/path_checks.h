@@ -11,8 +11,8 @@ namespace vornake::host {
 void check_folder(const std::string& option, const std::string& path);
 
 // Throws std::invalid_argument "OPTION: PATH: why" unless a file can be written at `path`.
-// The check opens the file for writing the way the output will (without waiting on a pipe
-// that has no reader); a file that was not there before is removed again.
+// A regular file is opened for writing (and removed again when the check made it); a pipe
+// or a device is only checked for permission.
 void check_output_file(const std::string& option, const std::string& path);
 
 // An output that could not be written during the run: the runner prints every message and

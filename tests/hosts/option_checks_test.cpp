@@ -161,6 +161,8 @@ TEST_F(OptionChecks, HelpReadsCleanly) {
   EXPECT_NE(help.find("--no-audio "), std::string::npos) << help;
   EXPECT_EQ(help.find('{'), std::string::npos) << help;  // no "{false}" or member lists in braces
   EXPECT_NE(help.find("--speed FACTOR|max"), std::string::npos) << help;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
 }
 
 // A snapshot or the recording that fails once the run is under way: the run ends with
