@@ -147,6 +147,10 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
     refuse_empty_values(argc, argv);
     app.parse(argc, argv);
     options.audio = !no_audio;
+    // An empty path given on purpose ("--dos-dir ''") is a mistake, not the default.
+    for (const char* path_option : {"--dos-dir", "--record-audio"})
+      if (app.count(path_option) > 0 && app[path_option]->as<std::string>().empty())
+        throw std::invalid_argument(std::string(path_option) + " needs a path");
     check_options(options, speed_text, idle_text, machine_text);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e, out, err);

@@ -96,6 +96,8 @@ TEST_F(OptionChecks, BadValuesFoldersAndOutputsAreRefusedNamingTheOption) {
       {{"--machine=dos"}, "--machine wants KEY=VALUE, not 'dos'"},
       {{"--display=tv"}, "--display"},
       {{"--dos-dir=", "--display=none"}, "--dos-dir needs a value after the '='"},
+      {{"--dos-dir", ""}, "--dos-dir needs a path"},
+      {{"--record-audio", ""}, "--record-audio needs a path"},
       {{"--dos-dir=/no/such/folder"}, "--dos-dir: /no/such/folder: no such folder"},
       {{"--dos-dir=~/missing"}, "/home/missing: no such folder"},
       {{"--dos-dir=/etc/passwd"}, "--dos-dir: /etc/passwd: not a folder"},
