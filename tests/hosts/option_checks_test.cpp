@@ -47,7 +47,8 @@ Parsed parse(std::vector<std::string> args) {
 class OptionChecks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "vornake_option_checks";
+    // A folder of this test process: ctest runs the cases of this suite side by side.
+    dir_ = fs::temp_directory_path() / ("vornake_option_checks_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home" / "disk");
     fs::create_directories(dir_ / "not-writable");
