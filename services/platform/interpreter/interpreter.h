@@ -4,10 +4,21 @@
 // on from wherever the program before it left the cursor.
 //
 // Commands: batch files (NAME or NAME.BAT in the named or current directory, %0-%9, %%,
-// %NAME%), and the built-in ECHO, REM, SET, IF [NOT] EXIST|ERRORLEVEL|a==b, GOTO, SHIFT,
-// PAUSE, CLS, EXIT [n], X:, CD, MD, RD, COPY, XCOPY, DEL, REN, TYPE, DIR. Every other name
-// gets "Befehl oder Dateiname nicht gefunden" and error level 1. Interactively, and in a
-// batch file with ECHO ON, the prompt is the current drive and folder ("C:\VORNAKE>").
+// %NAME%), COMMAND [/C text] (the interpreter itself, in any folder, with a copy of the
+// environment), and the built-in ECHO, REM, SET, IF [NOT] EXIST|ERRORLEVEL|a==b, GOTO, SHIFT,
+// PAUSE, CLS, EXIT [n], CALL, FOR %V IN (set) DO, VER, X:, CD, MD, RD, COPY, XCOPY, DEL, REN,
+// TYPE, DIR, and CHOICE when the modelled DOS is 6 or later. Every other name gets "Befehl
+// oder Dateiname nicht gefunden" and error level 1. Interactively, and in a batch file with
+// ECHO ON, the prompt is the current drive and folder ("C:\VORNAKE>").
+//
+// Every command line may redirect: "> NAME" and ">> NAME" send standard output to a file
+// (">>" goes on at its end), "< NAME" takes standard input from one, "A | B" gives B what A
+// wrote, through a file on the current drive that is removed afterwards. NUL, CON and PRN are
+// devices in every folder; PRN is refused with a message, as this machine has no printer. A
+// batch file runs to its end inside its line's redirection. IF EXIST is true for files only;
+// "FOLDER\NUL" asks for a folder. CALL runs a batch file and comes back; a batch file named
+// without CALL takes the place of the one running. The command of a "/C" tail ends at its
+// first carriage return, as DOS ends a command line there.
 //
 // COPY copies files (wildcards, a folder for all its files, "A+B" joined into one file) into
 // a folder, onto a name or a pattern ("*.BAK"); XCOPY copies one folder's matching files and,
