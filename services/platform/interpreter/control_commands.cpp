@@ -226,6 +226,12 @@ void command_choice(Session& s, std::string_view rest) {
   if (!exact_case)
     for (char& k : keys) k = upper_key(k);
   if (fallback && !exact_case) fallback = upper_key(fallback);
+  if (seconds >= 0 && keys.find(fallback) == std::string::npos) {
+    // The answer after the time is up must be one of the keys, or the wait would never end.
+    write_line(std::string(text::invalid_switch) + "T:" + fallback);
+    s.error_level = 255;
+    return;
+  }
   std::string prompt_text(trim_blanks(rest));
   if (show_keys) {
     prompt_text += '[';
