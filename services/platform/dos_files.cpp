@@ -149,8 +149,10 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
     const ResolvedPath found = dos_resolve_existing(name);
     if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
     std::error_code ec;
-    // DOS refuses to open a directory as a file with "access denied".
-    if (std::filesystem::is_directory(found.host_path, ec)) return fail(error_code(DosError::access_denied));
+    // DOS refuses to open a directory as a file with "access denied". A pipe, socket or
+    // device node gets the same answer and is never opened: the open of a pipe waits for a
+    // writer, and a device such as an endless zero source never reaches its end.
+    if (!std::filesystem::is_regular_file(found.host_path, ec)) return fail(error_code(DosError::access_denied));
     errno = 0;
     std::FILE* file = std::fopen(found.host_path.string().c_str(), "rb");
     if (!file) return fail(host_open_error(errno));

@@ -1,7 +1,11 @@
 #include "services/platform/dos_paths.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
 #include <system_error>
+#include <unordered_map>
 
 #include "services/platform/machine.h"
 
@@ -70,6 +74,20 @@ std::optional<std::vector<std::string>> components_inside(const fs::path& root, 
     out.push_back(*name);
   }
   return out;
+}
+
+using Listing = std::map<std::string, DosEntry, std::less<>>;
+
+struct ListingCache {
+  int scopes = 0;
+  std::unordered_map<std::string, std::shared_ptr<Listing>> folders;
+  std::unordered_map<std::string, fs::path> canonical_roots;
+  std::array<bool, dos_drive_count> drive_checked{};  // the drive's folder is there
+};
+
+ListingCache& cache() {
+  static ListingCache c;
+  return c;
 }
 
 void ensure_drives() {
@@ -178,9 +196,12 @@ std::optional<fs::path> dos_drive_folder(int drive) {
   if (drive < 0 || drive >= dos_drive_count) return std::nullopt;
   const DosDrive& d = machine.dos.drives[drive];
   if (d.folder.empty()) return std::nullopt;
+  ListingCache& c = cache();
+  if (c.scopes > 0 && c.drive_checked[static_cast<std::size_t>(drive)]) return fs::path(d.folder);
   std::error_code ec;
   if (d.create_when_used && !fs::exists(d.folder, ec)) fs::create_directories(d.folder, ec);
   if (!fs::is_directory(d.folder, ec)) return std::nullopt;
+  if (c.scopes > 0) c.drive_checked[static_cast<std::size_t>(drive)] = true;
   return fs::path(d.folder);
 }
 
@@ -268,32 +289,102 @@ ParsedPath dos_parse_path(std::string_view name) {
   return out;
 }
 
-std::vector<DosEntry> dos_list_folder(const fs::path& host_folder) {
-  std::vector<DosEntry> out;
+namespace {
+
+// The DOS view of one host entry; nothing when DOS does not see it (no 8.3 name, a broken
+// link). The type comes with the folder listing: only a link costs a status call.
+std::optional<DosEntry> entry_of(const fs::directory_entry& it) {
+  auto name = dos_visible_name(it.path().filename().string());
+  if (!name) return std::nullopt;
   std::error_code ec;
-  for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec)) {
-    auto name = dos_visible_name(it->path().filename().string());
-    if (!name) continue;
-    std::error_code sec;
-    const fs::file_status st = it->status(sec);
-    if (sec || !fs::exists(st)) continue;  // a broken link
-    DosEntry e{*name, it->path(), fs::is_directory(st), 0};
-    if (fs::is_regular_file(st)) e.size = fs::file_size(it->path(), sec);
-    out.push_back(std::move(e));
-  }
-  // Two host names that differ only in case stand for one DOS name: the first one counts.
-  std::sort(out.begin(), out.end(), [](const DosEntry& a, const DosEntry& b) {
-    return a.name != b.name ? a.name < b.name : a.host_path.filename() < b.host_path.filename();
-  });
-  out.erase(std::unique(out.begin(), out.end(), [](const DosEntry& a, const DosEntry& b) { return a.name == b.name; }),
-            out.end());
+  const bool link = it.is_symlink(ec);
+  if (ec || !it.exists(ec)) return std::nullopt;  // a broken link
+  const bool directory = it.is_directory(ec);
+  const bool regular = !directory && it.is_regular_file(ec);
+  if (ec) return std::nullopt;
+  return DosEntry{*name, it.path(), directory, !directory && !regular, link};
+}
+
+// Two host names that differ only in case stand for one DOS name: the first in host name
+// order counts.
+void add_entry(Listing& listing, DosEntry e) {
+  auto [at, added] = listing.try_emplace(e.name, e);
+  if (!added && e.host_path.filename() < at->second.host_path.filename()) at->second = std::move(e);
+}
+
+Listing read_listing(const fs::path& host_folder) {
+  Listing out;
+  std::error_code ec;
+  for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec))
+    if (auto e = entry_of(*it)) add_entry(out, std::move(*e));
   return out;
+}
+
+// The listing of a folder: the kept one inside a scope, else a fresh one.
+std::shared_ptr<Listing> listing_of(const fs::path& host_folder) {
+  ListingCache& c = cache();
+  if (c.scopes == 0) return std::make_shared<Listing>(read_listing(host_folder));
+  auto& kept = c.folders[host_folder.string()];
+  if (!kept) kept = std::make_shared<Listing>(read_listing(host_folder));
+  return kept;
+}
+
+}  // namespace
+
+DosListingScope::DosListingScope() { ++cache().scopes; }
+
+DosListingScope::~DosListingScope() {
+  ListingCache& c = cache();
+  if (--c.scopes == 0) {
+    c.folders.clear();
+    c.canonical_roots.clear();
+    c.drive_checked = {};
+  }
+}
+
+void dos_note_written(const fs::path& host_path, bool folder) {
+  ListingCache& c = cache();
+  if (c.scopes == 0) return;
+  const auto kept = c.folders.find(host_path.parent_path().string());
+  if (kept == c.folders.end()) return;
+  const auto name = dos_visible_name(host_path.filename().string());
+  if (!name) return;
+  // A new host name for a name DOS already sees changes nothing: the first host name counts.
+  DosEntry e{*name, host_path, folder, false, false};
+  auto [at, added] = kept->second->try_emplace(*name, e);
+  if (!added && at->second.host_path == host_path) at->second = std::move(e);
+}
+
+void dos_note_changed_folder(const fs::path& host_folder) { cache().folders.erase(host_folder.string()); }
+
+std::vector<DosEntry> dos_list_folder(const fs::path& host_folder) {
+  const auto listing = listing_of(host_folder);
+  std::vector<DosEntry> out;
+  out.reserve(listing->size());
+  for (const auto& [name, e] : *listing) out.push_back(e);
+  return out;
+}
+
+std::optional<DosEntry> dos_find_entry(const fs::path& host_folder, std::string_view name) {
+  const auto listing = listing_of(host_folder);
+  const auto found = listing->find(name);
+  if (found == listing->end()) return std::nullopt;
+  return found->second;
 }
 
 bool dos_inside_drive(int drive, const fs::path& host_path) {
   const auto root = dos_drive_folder(drive);
   if (!root) return false;
-  const fs::path r = canonical_or_self(*root), p = canonical_or_self(host_path);
+  ListingCache& c = cache();
+  fs::path r;
+  if (c.scopes > 0) {
+    auto& kept = c.canonical_roots[root->string()];
+    if (kept.empty()) kept = canonical_or_self(*root);
+    r = kept;
+  } else {
+    r = canonical_or_self(*root);
+  }
+  const fs::path p = canonical_or_self(host_path);
   auto ri = r.begin(), pi = p.begin();
   for (; ri != r.end(); ++ri, ++pi) {
     if (ri->empty()) continue;
@@ -302,22 +393,26 @@ bool dos_inside_drive(int drive, const fs::path& host_path) {
   return true;
 }
 
+bool dos_entry_inside_drive(int drive, const DosEntry& entry) {
+  return !entry.link || dos_inside_drive(drive, entry.host_path);
+}
+
 ResolvedPath dos_resolve(const DosPath& path) {
   const auto root = dos_drive_folder(path.drive);
   if (!root) return {DosError::invalid_drive, {}};
   fs::path at = *root;
+  bool through_link = false;  // only a link on the way can lead out of the drive
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     const bool last = i + 1 == path.components.size();
     const DosError missing = last ? DosError::file_not_found : DosError::path_not_found;
     if (dos_has_wildcards(path.components[i])) return {missing, {}};
-    const auto entries = dos_list_folder(at);
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const DosEntry& e) { return e.name == path.components[i]; });
-    if (found == entries.end()) return {missing, {}};
+    const auto found = dos_find_entry(at, path.components[i]);
+    if (!found) return {missing, {}};
     if (!last && !found->directory) return {DosError::path_not_found, {}};
+    through_link = through_link || found->link;
     at = found->host_path;
   }
-  if (!dos_inside_drive(path.drive, at)) return {DosError::path_not_found, {}};
+  if (through_link && !dos_inside_drive(path.drive, at)) return {DosError::path_not_found, {}};
   return {DosError::none, at};
 }
 
@@ -337,11 +432,10 @@ ResolvedPath dos_resolve_for_create(const DosPath& path) {
   if (!fs::is_directory(folder.host_path, ec)) return {DosError::path_not_found, {}};
   const std::string& name = path.components.back();
   if (dos_has_wildcards(name) || name == "." || name == "..") return {DosError::file_not_found, {}};
-  for (const DosEntry& e : dos_list_folder(folder.host_path))
-    if (e.name == name) {
-      if (!dos_inside_drive(path.drive, e.host_path)) return {DosError::access_denied, {}};
-      return {DosError::none, e.host_path};
-    }
+  if (const auto e = dos_find_entry(folder.host_path, name)) {
+    if (!dos_entry_inside_drive(path.drive, *e)) return {DosError::access_denied, {}};
+    return {DosError::none, e->host_path};
+  }
   return {DosError::none, folder.host_path / name};
 }
 

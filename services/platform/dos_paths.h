@@ -69,7 +69,10 @@ struct DosEntry {
   std::string name;  // upper-case 8.3 name
   std::filesystem::path host_path;
   bool directory = false;
-  std::uintmax_t size = 0;
+  // Neither a file nor a folder: a pipe, socket or device node. DOS has no such entries;
+  // they are never opened (an open could wait for ever, a device never ends).
+  bool special = false;
+  bool link = false;  // a symbolic link on the host: it may lead out of the drive
 };
 
 // --- names ---
@@ -116,7 +119,28 @@ ResolvedPath dos_resolve_existing(std::string_view dos_name);
 ResolvedPath dos_resolve_for_create(const DosPath& path);
 // The entries of a host folder that DOS sees, sorted by name.
 std::vector<DosEntry> dos_list_folder(const std::filesystem::path& host_folder);
+// The entry of that name in a host folder, as dos_list_folder would list it.
+std::optional<DosEntry> dos_find_entry(const std::filesystem::path& host_folder, std::string_view name);
 // Whether a host path lies inside a drive's folder (symbolic links followed).
 bool dos_inside_drive(int drive, const std::filesystem::path& host_path);
+// Whether an entry of a folder inside the drive stays inside it: only a link can lead out.
+bool dos_entry_inside_drive(int drive, const DosEntry& entry);
+
+// --- the listing cache ---
+// While a DosListingScope lives, every host folder is listed at most once and its entries
+// are kept: one command looks up many names in the same folders. The command's own writes
+// go into the kept listings through the notes below; whatever else changes on the host
+// shows at the next command, when the listings are taken again.
+class DosListingScope {
+ public:
+  DosListingScope();
+  ~DosListingScope();
+  DosListingScope(const DosListingScope&) = delete;
+  DosListingScope& operator=(const DosListingScope&) = delete;
+};
+// A file or a folder was made or replaced at this host path (not a link).
+void dos_note_written(const std::filesystem::path& host_path, bool folder);
+// Entries of this host folder were removed or renamed: it is listed again when next asked.
+void dos_note_changed_folder(const std::filesystem::path& host_folder);
 
 }  // namespace vornake::pc

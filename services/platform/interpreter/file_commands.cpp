@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"
@@ -27,6 +28,9 @@ std::string right_aligned(std::uintmax_t n, std::size_t width) {
   std::string digits = std::to_string(n);
   return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
 }
+
+// TYPE reads and shows this many bytes at a time.
+constexpr std::size_t type_block_size = 32768;
 
 void report_copied(unsigned count) { write_line(right_aligned(count, 9) + std::string(text::files_copied)); }
 
@@ -73,6 +77,7 @@ struct Destination {
   DosPath folder;
   fs::path host_folder;
   bool is_folder = false;
+  bool unusable_name = false;  // the name itself is wrong: ".." above the root, a bad character
   std::string name;  // the file name or the pattern when not a folder
 };
 
@@ -81,6 +86,7 @@ Destination copy_destination(const std::string& word) {
   const ParsedPath parsed = dos_parse_path(word);
   if (parsed.error != DosError::none) {
     d.error = parsed.error == DosError::invalid_drive ? DosError::invalid_drive : DosError::path_not_found;
+    d.unusable_name = parsed.error != DosError::invalid_drive;
     return d;
   }
   std::error_code ec;
@@ -105,24 +111,42 @@ Destination copy_destination(const std::string& word) {
 // One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
 enum class CopyStep { copied, onto_itself, failed };
 CopyStep copy_one(const DosPath& target, const std::vector<fs::path>& sources, DosError& failure) {
-  const ResolvedPath where = dos_resolve_for_create(target);
-  if (where.error != DosError::none) {
+  const std::string& name = target.components.empty() ? std::string() : target.components.back();
+  if (target.components.empty() || dos_has_wildcards(name) || name == "." || name == "..") {
+    failure = target.components.empty() ? DosError::access_denied : DosError::path_not_found;
+    return CopyStep::failed;
+  }
+  DosPath folder = target;
+  folder.components.pop_back();
+  const ResolvedPath where = dos_resolve(folder);
+  std::error_code ec;
+  if (where.error != DosError::none || !fs::is_directory(where.host_path, ec)) {
     failure = DosError::path_not_found;
     return CopyStep::failed;
   }
-  if (sources.size() == 1 && same_file(sources.front(), where.host_path)) return CopyStep::onto_itself;
-  std::error_code ec;
-  if (fs::is_directory(where.host_path, ec)) {
-    failure = DosError::access_denied;
-    return CopyStep::failed;
+  // The listing says whether the target is there already: only then can it be a source or
+  // a folder.
+  fs::path host = where.host_path / name;
+  if (const auto existing = dos_find_entry(where.host_path, name)) {
+    if (!dos_entry_inside_drive(target.drive, *existing)) {
+      failure = DosError::access_denied;
+      return CopyStep::failed;
+    }
+    host = existing->host_path;
+    if (sources.size() == 1 && same_file(sources.front(), host)) return CopyStep::onto_itself;
+    if (existing->directory) {
+      failure = DosError::access_denied;
+      return CopyStep::failed;
+    }
   }
-  failure = write_from(where.host_path, sources, sources.size() == 1);
+  failure = write_from(host, sources, sources.size() == 1);
   return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
 }
 
 }  // namespace
 
 void command_copy(Session& s, std::string_view rest) {
+  const DosListingScope listings;  // each folder is listed once for the whole command
   const std::vector<std::string> words = join_plus(split_arguments(rest).words);
   if (words.empty()) return fail(s, text::parameter_missing);
   if (words.size() > 2) return fail(s, text::too_many_parameters);
@@ -209,30 +233,101 @@ struct XcopyRun {
   std::string pattern;
   unsigned copied = 0;
   int failed_level = 0;
+  // The real folders (canonical host paths) walked so far: a link to one of them, such as a
+  // link back to a folder above, is not followed again.
+  std::unordered_set<std::string> folders_walked;
 };
 
-// Copies the matching files of one folder, then (with /S) its folders below.
-void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from, const DosPath& to) {
+// A target folder of the walk: its DOS path and, once it is known to be there, its host path.
+struct TargetFolder {
+  DosPath path;
+  TargetFolder* parent = nullptr;  // none for the top folder of the copy
+  fs::path host;
+  bool there = false;
+};
+
+// Makes the target folder, and the folders above it, when it is not there yet. The top one
+// may need several folders; below it only the parent's entries are looked at.
+bool make_target(TargetFolder& to) {
+  if (to.there) return true;
+  TargetFolder* parent = to.parent;
+  if (!parent) {
+    if (make_folders(to.path) != DosError::none) return false;
+    const ResolvedPath at = dos_resolve(to.path);
+    if (at.error != DosError::none) return false;
+    to.host = at.host_path;
+    return to.there = true;
+  }
+  if (!make_target(*parent)) return false;
+  const std::string& name = to.path.components.back();
+  if (const auto e = dos_find_entry(parent->host, name)) {
+    if (!e->directory || !dos_entry_inside_drive(to.path.drive, *e)) return false;
+    to.host = e->host_path;
+    return to.there = true;
+  }
+  to.host = parent->host / name;
+  std::error_code ec;
+  if (!fs::create_directory(to.host, ec) || ec) return false;
+  dos_note_written(to.host, true);
+  return to.there = true;
+}
+
+// The host file a copy into a target folder writes: the entry DOS sees under that name, or a
+// new one.
+fs::path target_file(const TargetFolder& to, const std::string& name, DosError& refused) {
+  if (const auto e = dos_find_entry(to.host, name)) {
+    if (!dos_entry_inside_drive(to.path.drive, *e)) refused = DosError::access_denied;
+    return e->host_path;
+  }
+  return to.host / name;
+}
+
+// Copies the matching files of one folder, then (with /S) its folders below. `real_from` is
+// the folder's canonical host path. Each level looks only at its own folder's entries, so a
+// tree is copied in time linear in its size, however deep.
+void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from, const fs::path& real_from,
+                  TargetFolder& to) {
   const auto files = matching_files(from.drive, host_from, run.pattern);
   if (!files.empty() || run.empty_folders) {
-    if (make_folders(to) != DosError::none) {
+    if (!make_target(to)) {
       write_line(text::cannot_make_directory);
       run.failed_level = 4;
       return;
     }
   }
   for (const DosEntry& f : files) {
+    if (f.special) {  // a pipe or device is no file to copy; the others still are
+      write_line(std::string(text::access_denied) + " - " + dos_path_text(child(from, f.name)));
+      continue;
+    }
     write_line(dos_path_text(child(from, f.name)));
     DosError failure = DosError::none;
-    switch (copy_one(child(to, f.name), {f.host_path}, failure)) {
-      case CopyStep::copied: ++run.copied; continue;
-      case CopyStep::onto_itself: write_line(text::onto_itself); run.failed_level = 4; return;
-      case CopyStep::failed: write_line(write_failure_text(failure)); run.failed_level = 5; return;
+    const fs::path target = target_file(to, f.name, failure);
+    if (failure == DosError::none && same_file(f.host_path, target)) {
+      write_line(text::onto_itself);
+      run.failed_level = 4;
+      return;
     }
+    std::error_code ec;
+    if (failure == DosError::none && fs::is_directory(target, ec)) failure = DosError::access_denied;
+    if (failure == DosError::none) failure = write_from(target, {f.host_path}, true);
+    if (failure != DosError::none) {
+      write_line(write_failure_text(failure));
+      run.failed_level = 5;
+      return;
+    }
+    ++run.copied;
   }
   if (!run.recursive) return;
   for (const DosEntry& sub : sub_folders(from.drive, host_from)) {
-    xcopy_folder(run, child(from, sub.name), sub.host_path, child(to, sub.name));
+    std::error_code ec;
+    const fs::path real = sub.link ? fs::canonical(sub.host_path, ec) : real_from / sub.host_path.filename();
+    if (ec || !run.folders_walked.insert(real.string()).second) {
+      write_line(std::string(text::cyclic_copy) + " - " + dos_path_text(child(from, sub.name)));
+      continue;
+    }
+    TargetFolder to_sub{child(to.path, sub.name), &to, {}, false};
+    xcopy_folder(run, child(from, sub.name), sub.host_path, real, to_sub);
     if (run.failed_level) return;
   }
 }
@@ -251,11 +346,12 @@ bool inside(const fs::path& inner, const fs::path& outer) {
 }  // namespace
 
 void command_xcopy(Session& s, std::string_view rest) {
+  const DosListingScope listings;  // each folder is listed once for the whole command
   const Arguments args = split_arguments(rest);
   if (args.words.empty()) return fail(s, text::parameter_count, 4);
   if (args.words.size() > 2) return fail(s, text::too_many_parameters, 4);
   const bool empty_folders = args.has("E");
-  XcopyRun run{s, args.has("S") || empty_folders, empty_folders, {}};
+  XcopyRun run{s, args.has("S") || empty_folders, empty_folders, {}, 0, 0, {}};
 
   const FileSet source = find_files(args.words[0]);
   if (source.error == DosError::invalid_drive || source.error == DosError::path_not_found)
@@ -267,6 +363,7 @@ void command_xcopy(Session& s, std::string_view rest) {
   const std::string target_word = args.words.size() > 1 ? args.words[1] : std::string();
   Destination dest = copy_destination(target_word);
   if (dest.error == DosError::invalid_drive) return fail(s, text::invalid_drive, 4);
+  if (dest.unusable_name) return fail(s, text::invalid_path, 4);  // nothing is read or written
   DosPath to_folder = dest.folder;
   std::optional<std::string> single_name;
   if (!dest.is_folder) {
@@ -304,7 +401,11 @@ void command_xcopy(Session& s, std::string_view rest) {
       }
     }
   } else {
-    xcopy_folder(run, source.folder, source.host_folder, to_folder);
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(source.host_folder, ec);
+    run.folders_walked.insert(real.string());
+    TargetFolder top{to_folder, nullptr, {}, false};
+    xcopy_folder(run, source.folder, source.host_folder, real, top);
   }
   if (run.copied == 0 && run.failed_level == 0) {
     write_line(std::string(text::file_not_found) + " - " + args.words[0]);
@@ -375,6 +476,7 @@ void command_ren(Session& s, std::string_view rest) {
 }
 
 void command_type(Session& s, std::string_view rest) {
+  const DosListingScope listings;  // each folder is listed once for the whole command
   const Arguments args = split_arguments(rest);
   if (args.words.empty()) return fail(s, text::parameter_missing);
   if (args.words.size() > 1) return fail(s, text::too_many_parameters);
@@ -382,16 +484,26 @@ void command_type(Session& s, std::string_view rest) {
   if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
   const ResolvedPath at = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
   std::error_code ec;
-  if (at.error != DosError::none || !fs::is_regular_file(at.host_path, ec)) return fail(s, text::file_not_found);
+  if (at.error != DosError::none || fs::is_directory(at.host_path, ec)) return fail(s, text::file_not_found);
+  // A pipe or device is not opened: it could wait for ever or never end.
+  if (!fs::is_regular_file(at.host_path, ec)) return fail(s, text::access_denied);
   std::ifstream in(at.host_path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) return fail(s, text::read_fault);
-  if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
-  write(bytes);
+  if (!in) return fail(s, text::access_denied);
+  // Block by block up to the end-of-file byte 1Ah: a file of any size needs one block of memory.
+  std::string block(type_block_size, '\0');
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
+    const std::size_t eof = got.find('\x1A');
+    write(got.substr(0, eof));
+    if (eof != std::string_view::npos || !in) break;
+  }
+  if (in.bad()) return fail(s, text::read_fault);
   s.error_level = 0;
 }
 
 void command_dir(Session& s, std::string_view rest) {
+  const DosListingScope listings;  // each folder is listed once for the whole command
   const Arguments args = split_arguments(rest);
   if (args.words.size() > 1) return fail(s, text::too_many_parameters);
   std::string name = args.words.empty() ? std::string() : args.words[0];
@@ -424,6 +536,11 @@ void command_dir(Session& s, std::string_view rest) {
     std::string base(entry_name.substr(0, dot)), ext(dot == std::string_view::npos ? "" : entry_name.substr(dot + 1));
     base.resize(8, ' ');
     ext.resize(3, ' ');
+    if (host.empty()) {  // a link out of the drive: nothing of what it leads to is shown
+      write_line(base + " " + ext + std::string(text::not_accessible));
+      ++shown;
+      return;
+    }
     std::string line = base + " " + ext + (directory ? "     <DIR>   " : " " + right_aligned(size, 12) + " ");
     std::error_code tec;
     const auto when = fs::last_write_time(host, tec);
@@ -444,7 +561,14 @@ void command_dir(Session& s, std::string_view rest) {
     show("..", true, 0, host_folder.parent_path());
   }
   for (const DosEntry& e : dos_list_folder(host_folder))
-    if (dos_name_matches(pattern, e.name)) show(e.name, e.directory, e.size, e.host_path);
+    if (dos_name_matches(pattern, e.name)) {
+      std::error_code sec;
+      const std::uintmax_t size = e.directory || e.special ? 0 : fs::file_size(e.host_path, sec);
+      if (dos_entry_inside_drive(folder.drive, e))
+        show(e.name, e.directory, sec ? 0 : size, e.host_path);
+      else
+        show(e.name, false, 0, {});
+    }
   if (shown == 0) return fail(s, text::file_not_found);
   const fs::space_info space = fs::space(host_folder, ec);
   write_line(right_aligned(shown, 9) + std::string(text::files_count) + right_aligned(ec ? 0 : space.available, 15) +

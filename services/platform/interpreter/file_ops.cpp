@@ -104,7 +104,7 @@ DosPath child(const DosPath& folder, const std::string& name) {
 std::vector<DosEntry> matching_files(int drive, const fs::path& host_folder, std::string_view pattern) {
   std::vector<DosEntry> out;
   for (DosEntry& e : dos_list_folder(host_folder))
-    if (!e.directory && dos_name_matches(pattern, e.name) && dos_inside_drive(drive, e.host_path))
+    if (!e.directory && dos_name_matches(pattern, e.name) && dos_entry_inside_drive(drive, e))
       out.push_back(std::move(e));
   return out;
 }
@@ -112,7 +112,7 @@ std::vector<DosEntry> matching_files(int drive, const fs::path& host_folder, std
 std::vector<DosEntry> sub_folders(int drive, const fs::path& host_folder) {
   std::vector<DosEntry> out;
   for (DosEntry& e : dos_list_folder(host_folder))
-    if (e.directory && dos_inside_drive(drive, e.host_path)) out.push_back(std::move(e));
+    if (e.directory && dos_entry_inside_drive(drive, e)) out.push_back(std::move(e));
   return out;
 }
 
@@ -152,6 +152,11 @@ FileSet find_files(std::string_view name) {
 }
 
 DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time) {
+  // Only regular files are opened: a pipe would wait for a writer, a device never ends.
+  for (const fs::path& source : sources) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return DosError::access_denied;
+  }
   remove_left_temporaries(target.parent_path());
   const fs::path temporary = temporary_beside(target);
   DosError failure = DosError::none;
@@ -161,6 +166,8 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
   TemporaryFile written{temporary};
   {
     FileCloser out{made};
+    // The copy has its own 64 KB buffer: the streams need none of their own.
+    std::setvbuf(out.f, nullptr, _IONBF, 0);
     std::vector<char> buffer(1 << 16);
     for (const fs::path& source : sources) {
       FileCloser in{std::fopen(source.c_str(), "rb")};
@@ -168,6 +175,7 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
         failure = DosError::read_fault;
         break;
       }
+      std::setvbuf(in.f, nullptr, _IONBF, 0);
       std::size_t got = 0;
       while (failure == DosError::none && (got = std::fread(buffer.data(), 1, buffer.size(), in.f)) > 0) {
         errno = 0;
@@ -192,6 +200,7 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
   }
   if (failure != DosError::none) return failure;
   written.placed = true;
+  dos_note_written(target, false);
   if (keep_time && !sources.empty()) {
     const auto when = fs::last_write_time(sources.front(), ec);
     if (!ec) fs::last_write_time(target, when, ec);
@@ -209,6 +218,7 @@ DosError make_folders(const DosPath& folder) {
     if (fs::is_directory(where.host_path, ec)) continue;
     if (fs::exists(fs::symlink_status(where.host_path, ec)) || !fs::create_directory(where.host_path, ec) || ec)
       return DosError::access_denied;
+    dos_note_written(where.host_path, true);
   }
   return DosError::none;
 }

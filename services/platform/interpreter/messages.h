@@ -44,5 +44,9 @@ inline constexpr std::string_view for_nested = "FOR kann nicht verschachtelt wer
 inline constexpr std::string_view version = "MS-DOS Version ";  // then "5.00"
 inline constexpr std::string_view invalid_switch = "Ung\x81" "ltiger Schalter - /";  // then the switch
 inline constexpr std::string_view choice_keys = "JN";  // CHOICE's answers when /C names none
+// DIR's size column for an entry that leads out of the drive.
+inline constexpr std::string_view not_accessible = "  <KEIN ZUGRIFF>";
+inline constexpr std::string_view invalid_path = "Ung\x81" "ltiger Pfad";
+inline constexpr std::string_view environment_full = "Kein Speicherplatz mehr f\x81" "r Umgebungsvariablen";
 
 }  // namespace vornake::pc::interpreter::text
