@@ -6,7 +6,7 @@ set -u
 top=${1:?source folder}
 cd "$top" || exit 2
 fail=0
-bad_includes='#include *[<"](SDL|curses|ncurses|png|CLI/|unistd|sys/|fcntl|dirent|termios|signal\.h|pthread)'
+bad_includes='#include *[<"](SDL|curses|ncurses|png|CLI/|unistd|sys/|fcntl|dirent|termios|signal\.h|pthread|emscripten)'
 if grep -rnE "$bad_includes" services title setup; then
   echo "host or POSIX headers above are outside hosts/"; fail=1
 fi
@@ -24,5 +24,13 @@ fi
 # are only reached through the modules (audio_device.cpp is the audio module's source).
 if grep -rnE '#include *[<"](SDL|curses|ncurses|term\.h)' hosts/common hosts/headless | grep -v '^hosts/common/audio_device\.cpp:'; then
   echo "only the window, terminal and audio modules may use their libraries"; fail=1
+fi
+# The page's toolchain headers stay in the browser host, and the browser host uses none of the
+# native hosts' libraries.
+if grep -rnE '#include *[<"]emscripten' hosts | grep -v '^hosts/browser/'; then
+  echo "only hosts/browser/ builds against the page's toolchain"; fail=1
+fi
+if grep -rnE '#include *[<"](SDL|curses|ncurses|png|unistd|sys/|signal\.h|pthread)' hosts/browser; then
+  echo "the browser host uses no native host library"; fail=1
 fi
 exit $fail

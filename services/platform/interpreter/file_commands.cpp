@@ -545,7 +545,13 @@ void command_dir(Session& s, std::string_view rest) {
     std::error_code tec;
     const auto when = fs::last_write_time(host, tec);
     if (!tec) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+      // This libc++ has no file_clock::to_sys; its file clock counts from the system clock's epoch.
+      const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point(
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(when.time_since_epoch())));
+#else
       const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(when));
+#endif
       if (const std::tm* tm = std::localtime(&t)) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d  %02d:%02d", tm->tm_mday, tm->tm_mon + 1, tm->tm_year % 100,

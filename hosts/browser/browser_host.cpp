@@ -1,0 +1,232 @@
+// The browser host. The services block as they do on a PC; where a PC would spend time the
+// program does not control (a keyboard poll that finds nothing, a wait for a clock tick or a
+// free tone slot, a pacing point) the host gives the browser its turn. The module is built
+// with Asyncify, so a turn unwinds the program's stack into the page and winds it back after.
+//
+// With the page's clock, every host turn first brings machine time up to the real time
+// elapsed, so the clock interrupts and the tones run at their real rate; the screen is shown
+// and held at the same pacing points as in the window. With the modelled clock machine time
+// moves as on the headless host, and the browser still gets a turn every few milliseconds so
+// the page stays alive.
+#include "hosts/browser/browser_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "hosts/browser/page_bridge.h"
+#include "hosts/common/audio_live.h"
+#include "hosts/common/key_script.h"
+#include "hosts/common/pacing.h"
+#include "services/platform/clock.h"
+#include "services/platform/keyboard_bios.h"
+#include "services/platform/screen_render.h"
+#include "services/platform/video_bios.h"
+
+namespace vornake::host {
+namespace {
+
+constexpr double refresh_ms = 1000.0 / 60;
+// The half period of blinking characters and of the text cursor: 16 frames of a 60 Hz display.
+constexpr double blink_half_period_ms = 267;
+// The longest the program runs without the browser getting a turn.
+constexpr double busy_slice_ms = 12;
+constexpr pc::MachineTime empty_poll_cost = pc::timer_input_hz / 1000;  // 1 ms, as headless
+// The most samples handed over at once: after a long stall the feed skips ahead anyway.
+constexpr std::size_t largest_audio_block = audio_sample_rate / 5;
+
+class BrowserHost final : public Host {
+ public:
+  BrowserHost(const HostOptions& options, PageClock clock)
+      : options_(options), clock_(clock), script_(parse_key_script(options.keys)), pacer_(options.speed),
+        feed_(options.speaker_filter) {}
+
+  void open() override {
+    origin_ = emscripten_get_now();
+    last_yield_ = last_present_ = next_show_ = origin_;
+  }
+
+  void keyboard_idle() override {
+    if (closing_) {
+      pc::advance_clock_to(pc::machine_now() + empty_poll_cost);
+      return;
+    }
+    turn();
+    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered || take_page_keys()) {
+      set_waiting(false);
+      return;
+    }
+    set_waiting(true);
+    if (clock_ == PageClock::modelled) {
+      pc::advance_clock_to(pc::machine_now() + empty_poll_cost);
+      // A script that is used up leaves the page's keys: the browser gets longer turns.
+      if (script_.exhausted()) yield_for(1);
+      else give_turn_if_due();
+      return;
+    }
+    const double now = emscripten_get_now();
+    if (needs_present() && now - last_present_ >= refresh_ms) {
+      present();
+      return;
+    }
+    // Until the next refresh, or until the screen may be shown again; keys come meanwhile.
+    yield_for(std::max(1.0, last_present_ + refresh_ms - now));
+    turn();
+    if (take_page_keys()) set_waiting(false);
+  }
+
+  void wait_until(pc::MachineTime until) override {
+    if (clock_ == PageClock::modelled || closing_) {
+      pc::advance_clock_to(until);
+      if (!closing_) give_turn_if_due();
+      return;
+    }
+    turn();
+    const double deadline = real_time_of(until);
+    for (double now = emscripten_get_now(); now < deadline; now = emscripten_get_now()) {
+      if (needs_present() && now - last_present_ >= refresh_ms) present();
+      yield_for(std::min(deadline - now, refresh_ms));
+      turn();
+    }
+    pc::advance_clock_to(until);
+    feed_audio();
+  }
+
+  void pace(pc::PacePoint point) override {
+    if (closing_) return;
+    if (clock_ == PageClock::modelled) {
+      give_turn_if_due();
+      return;
+    }
+    turn();
+    if (options_.speed <= 0) {
+      give_turn_if_due();
+      return;
+    }
+    if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) show_for(refreshes);
+    else give_turn_if_due();
+  }
+
+  void close(const ProgramOutcome&) override {
+    closing_ = true;
+    set_waiting(false);
+    if (clock_ == PageClock::real) {
+      feed_.finish(pc::machine.timer.speaker_timeline, pc::machine_now());
+      for (int i = 0; i < 20 && !feed_.drained(); ++i) render_audio(audio_sample_rate / 20);
+    }
+    present();
+  }
+
+ private:
+  // The start of every turn with the page's clock: machine time catches up with it.
+  void turn() {
+    if (clock_ == PageClock::modelled) return;
+    pc::advance_clock_to(machine_time_at(emscripten_get_now()));
+    feed_audio();
+  }
+
+  pc::MachineTime machine_time_at(double ms) const {
+    const double elapsed = ms - origin_;
+    return elapsed <= 0 ? 0 : static_cast<pc::MachineTime>(elapsed * pc::timer_input_hz / 1000);
+  }
+  double real_time_of(pc::MachineTime t) const {
+    return origin_ + static_cast<double>(t) * 1000 / pc::timer_input_hz;
+  }
+
+  // Keys the page has collected go into the BIOS buffer; true when there was one.
+  bool take_page_keys() {
+    bool any = false;
+    for (int packed = vornake_page_take_key(); packed >= 0; packed = vornake_page_take_key()) {
+      pc::keyboard_push(static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>(packed >> 8));
+      any = true;
+    }
+    return any;
+  }
+
+  void set_waiting(bool waiting) {
+    if (waiting == waiting_) return;
+    waiting_ = waiting;
+    if (waiting) present();  // what the program waits on is on the canvas when the page hears of it
+    vornake_page_waiting(waiting ? 1 : 0);
+  }
+
+  // The browser's turn: for `ms` milliseconds, showing the screen first.
+  void yield_for(double ms) {
+    if (needs_present()) present();
+    vornake_page_yield(static_cast<int>(std::ceil(ms)));
+    last_yield_ = emscripten_get_now();
+  }
+  void give_turn_if_due() {
+    if (emscripten_get_now() - last_yield_ >= busy_slice_ms) yield_for(0);
+  }
+
+  // Holds what was shown last until its refreshes are over, then shows the screen for
+  // `refreshes` refreshes.
+  void show_for(int refreshes) {
+    const double now = emscripten_get_now();
+    if (next_show_ + refresh_ms < now) next_show_ = now;  // fell behind: start the count afresh
+    for (double t = now; t < next_show_; t = emscripten_get_now()) {
+      yield_for(next_show_ - t);
+      turn();
+    }
+    if (needs_present()) present();
+    next_show_ += refreshes * refresh_ms;
+  }
+
+  bool blink_phase() const {
+    if (pc::current_geometry().graphics) return true;
+    return static_cast<long long>((emscripten_get_now() - origin_) / blink_half_period_ms) % 2 == 0;
+  }
+  bool needs_present() const {
+    return pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_;
+  }
+  void present() {
+    const bool blink = blink_phase();
+    pc::render_visible_screen(frame_, blink);
+    vornake_page_present(frame_.pixels.data(), frame_.width, frame_.height);
+    shown_changes_ = pc::machine.video.changes;
+    shown_blink_ = blink;
+    last_present_ = emscripten_get_now();
+  }
+
+  // The speaker's samples up to machine time now go to the page (the feed keeps its own
+  // latency behind it).
+  void feed_audio() {
+    feed_.update(pc::machine.timer.speaker_timeline, pc::machine_now());
+    const auto due = static_cast<std::uint64_t>(static_cast<double>(pc::machine_now()) * audio_sample_rate / pc::timer_input_hz);
+    if (due <= samples_sent_) return;
+    if (due - samples_sent_ > largest_audio_block) samples_sent_ = due - largest_audio_block;
+    render_audio(static_cast<std::size_t>(due - samples_sent_));
+    samples_sent_ = due;
+  }
+  void render_audio(std::size_t count) {
+    samples_.resize(count);
+    feed_.fill(samples_.data(), count);
+    vornake_page_audio(samples_.data(), static_cast<int>(count));
+  }
+
+  HostOptions options_;
+  PageClock clock_;
+  KeyScript script_;
+  Pacer pacer_;
+  LiveSpeakerFeed feed_;
+  std::vector<float> samples_;
+  std::uint64_t samples_sent_ = 0;
+
+  pc::RgbFrame frame_;
+  double origin_ = 0, last_yield_ = 0, last_present_ = 0, next_show_ = 0;
+  std::uint64_t shown_changes_ = ~std::uint64_t{0};
+  bool shown_blink_ = true;
+  bool waiting_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_browser_host(const HostOptions& options, PageClock clock) {
+  return std::make_unique<BrowserHost>(options, clock);
+}
+
+}  // namespace vornake::host

@@ -1,0 +1,21 @@
+// A page cannot start programs of the machine it runs on: a COMSPEC that names a host program
+// ends in DOS's "cannot start" path with this reason, and the page shows it.
+#include "hosts/common/host.h"
+
+namespace vornake::host {
+
+pc::HostProgramRun run_host_process(const std::string& path, const std::vector<std::string>&,
+                                    const std::vector<std::string>&, const std::string&) {
+  return {false, 0, "a host program as COMSPEC (" + path + ") is not available in the browser"};
+}
+
+pc::HostProgramRun Host::run_host_program(const std::string& path, const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& environment, const std::string& directory) {
+  return run_host_process(path, arguments, environment, directory);
+}
+
+// One page runs one program: there are no other processes to tell apart.
+unsigned long Host::process_number() const { return 0; }
+bool Host::process_running(unsigned long) const { return true; }
+
+}  // namespace vornake::host
