@@ -38,6 +38,8 @@ struct HostOptions {
   // Headless: machine time without input after the script, and machine time a batch file may
   // run without reading a key.
   std::uint64_t idle_limit_ms = 60000;
+  bool quiet = false;         // headless: the last text screen is not written to standard output
+  bool gentle_flash = false;  // full-screen flashes shown at most 3 a second, at lower contrast
 };
 
 // A front end. The PC model calls its HostPort methods; the runner opens and closes it.

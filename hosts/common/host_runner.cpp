@@ -143,6 +143,11 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
                  "Headless: machine milliseconds without input after the key script, or in a batch file that "
                  "reads no key, before the run is ended (0 to 86400000, default 60000)")
       ->type_name("MS");
+  app.add_flag("--quiet", options.quiet,
+               "Headless: do not write the program's last text screen (setup's report, an error) to standard output");
+  app.add_flag("--gentle-flash", options.gentle_flash,
+               "Show full-screen flashes at most 3 times a second and at lower contrast (for people sensitive to "
+               "flashing); the program runs exactly as without it");
   try {
     refuse_empty_values(argc, argv);
     app.parse(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,29 @@ std::string text_grid_utf8() {
       const auto ch = static_cast<std::uint8_t>(pc::video_read_char_at(pc::video_visible_page(), r, c) & 0xFF);
       out += utf8_encode(cp437_to_unicode(ch));
     }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string last_text_screen_utf8() {
+  const pc::BiosModeGeometry& g = pc::current_geometry();
+  if (g.graphics) return {};
+  const std::uint8_t page = pc::video_visible_page();
+  auto character = [&](int r, int c) { return static_cast<std::uint8_t>(pc::video_read_char_at(page, r, c) & 0xFF); };
+  auto blank = [](std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; };
+  int last_row = -1;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.columns; ++c)
+      if (!blank(character(r, c))) last_row = r;
+  if (last_row < 0) return {};
+  const int cursor_row = pc::video_cursor_position(page) >> 8;
+  const int count = std::min(g.rows, std::max(last_row + 1, cursor_row));
+  std::string out;
+  for (int r = 0; r < count; ++r) {
+    int end = g.columns;
+    while (end > 0 && blank(character(r, end - 1))) --end;
+    for (int c = 0; c < end; ++c) out += utf8_encode(cp437_to_unicode(character(r, c)));
     out += '\n';
   }
   return out;

@@ -31,5 +31,9 @@ void write_snapshot(const std::string& path);
 void write_png(const std::string& path, const pc::RgbFrame& frame);
 // The text grid of the visible page, one line per row with trailing blanks kept.
 std::string text_grid_utf8();
+// The text screen as DOS leaves it standing when a program ends: the rows up to the last one
+// with a character on it or up to the cursor's row, trailing blanks left out, each ended with
+// a line break. Empty in a graphics mode and when the screen shows nothing.
+std::string last_text_screen_utf8();
 
 }  // namespace vornake::host

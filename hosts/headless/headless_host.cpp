@@ -12,6 +12,7 @@
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/audio_output.h"
+#include "hosts/common/snapshot.h"
 #include "hosts/common/stop_signals.h"
 #include "services/platform/clock.h"
 
@@ -28,7 +29,8 @@ class HeadlessHost final : public Host {
         idle_limit_ms_(options.idle_limit_ms),
         idle_limit_(pc::machine_time_from_ms(options.idle_limit_ms)),
         record_audio_(options.record_audio),
-        speaker_filter_(options.speaker_filter) {}
+        speaker_filter_(options.speaker_filter),
+        quiet_(options.quiet) {}
 
   void keyboard_idle() override {
     if (stopping_) return;
@@ -75,7 +77,10 @@ class HeadlessHost final : public Host {
     return run;
   }
 
+  // The last text screen goes to standard output, as a terminal keeps it above the prompt:
+  // setup's report after an installation, an error message.
   void close(const ProgramOutcome&) override {
+    if (!quiet_) std::cout << last_text_screen_utf8() << std::flush;
     record_speaker_if_asked(record_audio_, speaker_filter_, "headless");
   }
 
@@ -94,6 +99,7 @@ class HeadlessHost final : public Host {
   std::optional<pc::MachineTime> busy_since_;  // the first batch line since the last keyboard poll
   std::string record_audio_;
   bool speaker_filter_;
+  bool quiet_;
   bool stopping_ = false;
 };
 

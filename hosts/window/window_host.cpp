@@ -183,11 +183,13 @@ class WindowHost final : public Host {
  private:
   // On DOS a program's last text screen stays standing (setup's dialogue, the interpreter's
   // report, an error message). When a program ends on such a screen, interactively, the
-  // window keeps it until a key is pressed or the window is closed.
+  // window keeps it until a key is pressed or the window is closed (window_keys.h).
   void hold_last_screen(const ProgramOutcome& outcome) {
-    if (outcome.host_stop || display_lost || !window_ || !options_.keys.empty() || pc::current_geometry().graphics)
+    if (!window_ || display_lost) return;
+    const bool text_mode = !pc::current_geometry().graphics;
+    if (!window_keeps_last_screen({outcome.host_stop, text_mode, text_mode && !text_screen_blank(),
+                                   !options_.keys.empty(), typed_in_window_}))
       return;
-    if (text_screen_blank()) return;
     SDL_SetWindowTitle(window_, (window_title() + " (ended: press a key or close the window)").c_str());
     for (;;) {
       if (needs_present()) present();
@@ -300,7 +302,10 @@ class WindowHost final : public Host {
             return;
           case HostKey::none: break;
         }
-        if (auto bios = bios_key_for_press(key, mods)) pc::keyboard_push(bios->character, bios->scan);
+        if (auto bios = bios_key_for_press(key, mods)) {
+          pc::keyboard_push(bios->character, bios->scan);
+          typed_in_window_ = true;
+        }
         break;
       }
       case SDL_TEXTINPUT:
@@ -308,7 +313,10 @@ class WindowHost final : public Host {
           suppress_text_ = false;
           break;
         }
-        for (const BiosKey& k : bios_keys_for_text(event.text.text)) pc::keyboard_push(k.character, k.scan);
+        for (const BiosKey& k : bios_keys_for_text(event.text.text)) {
+          pc::keyboard_push(k.character, k.scan);
+          typed_in_window_ = true;
+        }
         break;
       default: break;
     }
@@ -396,6 +404,7 @@ class WindowHost final : public Host {
 
   HostOptions options_;
   KeyScript script_;
+  bool typed_in_window_ = false;  // a key typed in the window reached the program
   Pacer pacer_;
   std::unique_ptr<LiveAudio> audio_;
 

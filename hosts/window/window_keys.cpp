@@ -97,4 +97,9 @@ std::vector<BiosKey> bios_keys_for_text(const std::string& utf8) {
   return keys;
 }
 
+bool window_keeps_last_screen(const LastScreenFacts& facts) {
+  if (facts.stopped_from_outside || !facts.text_mode || !facts.screen_shows_something) return false;
+  return !facts.key_script || facts.typed_in_window;
+}
+
 }  // namespace vornake::host

@@ -33,4 +33,17 @@ std::optional<BiosKey> bios_key_for_press(SDL_Keycode key, Uint16 modifiers);
 // Typed text (UTF-8): one keystroke per character that code page 437 has; others are dropped.
 std::vector<BiosKey> bios_keys_for_text(const std::string& utf8);
 
+// What decides whether the window keeps a program's last text screen until a key.
+struct LastScreenFacts {
+  bool stopped_from_outside;  // window closed, host stop key, signal: the user is done already
+  bool text_mode;             // the program ended in a text mode
+  bool screen_shows_something;
+  bool key_script;            // --keys was given
+  bool typed_in_window;       // a key typed in the window reached the program during the run
+};
+// The screen is kept when there is something to read on it and someone is there to read it:
+// a run without a key script, or one where keys were typed in the window. A scripted run that
+// ends by itself closes the window at once and does not wait for a human.
+bool window_keeps_last_screen(const LastScreenFacts& facts);
+
 }  // namespace vornake::host

@@ -109,6 +109,23 @@ TEST(WindowKeys, HostKeysAreAltEnterAndPauseOnly) {
       EXPECT_EQ(host_key_for_press(f, static_cast<Uint16>(mods)), HostKey::none) << "F-keys belong to the program";
 }
 
+TEST(WindowLastScreen, KeptWhenThereIsSomethingToReadAndSomeoneToReadIt) {
+  struct Case {
+    const char* what;
+    LastScreenFacts facts;  // stopped, text mode, shows something, key script, typed
+    bool kept;
+  };
+  const Case cases[] = {
+      {"an interactive run ends on setup's report", {false, true, true, false, false}, true},
+      {"a script started it, then keys were typed in the window", {false, true, true, true, true}, true},
+      {"a scripted run that ends by itself", {false, true, true, true, false}, false},
+      {"stopped from outside", {true, true, true, false, true}, false},
+      {"the title's cleared screen", {false, true, false, false, false}, false},
+      {"ended in a graphics mode", {false, false, false, false, false}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window_keeps_last_screen(c.facts), c.kept) << c.what;
+}
+
 }  // namespace
 }  // namespace vornake::host
 #endif
