@@ -60,7 +60,7 @@ KeyScript::Turn KeyScript::feed(pc::MachineTime now) {
       case KeyToken::Kind::snap:
         ++next_;
         try {
-          write_snapshot(t.path);
+          write_snapshot(t.path, filter_);
         } catch (const std::exception& e) {
           // The run cannot give what was asked of it: it ends here, and the rest of the
           // script is dropped so that the cleanup after the stop finds nothing more to do.

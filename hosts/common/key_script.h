@@ -19,6 +19,8 @@
 
 namespace vornake::host {
 
+class FlashFilter;
+
 struct KeyToken {
   enum class Kind { key, wait, snap } kind;
   BiosKey key{};
@@ -40,12 +42,15 @@ class KeyScript {
   // pc::HostStop with exit_output_failed, once.
   Turn feed(pc::MachineTime now);
   bool exhausted() const { return next_ >= tokens_.size(); }
+  // Snapshots show the colours of the host's flash filter.
+  void show_through(FlashFilter* filter) { filter_ = filter; }
 
  private:
   std::vector<KeyToken> tokens_;
   std::size_t next_ = 0;
   bool wait_started_ = false;
   pc::MachineTime wait_until_ = 0;
+  FlashFilter* filter_ = nullptr;
 };
 
 }  // namespace vornake::host

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/flash_filter.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
 
@@ -103,7 +104,7 @@ std::string last_text_screen_utf8() {
   return out;
 }
 
-void write_snapshot(const std::string& path) {
+void write_snapshot(const std::string& path, FlashFilter* filter) {
   const auto kind = snapshot_kind(path);
   if (!kind) throw std::runtime_error("a snapshot is FILE.png or FILE.txt, not " + path);
   if (*kind == SnapshotKind::text) {
@@ -114,7 +115,10 @@ void write_snapshot(const std::string& path) {
     return;
   }
   pc::RgbFrame frame;
-  pc::render_visible_screen(frame);
+  if (filter)
+    render_visible_screen_through(*filter, frame);
+  else
+    pc::render_visible_screen(frame);
   write_png(path, frame);
 }
 

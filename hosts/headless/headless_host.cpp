@@ -12,6 +12,7 @@
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/audio_output.h"
+#include "hosts/common/flash_filter.h"
 #include "hosts/common/snapshot.h"
 #include "hosts/common/stop_signals.h"
 #include "services/platform/clock.h"
@@ -30,12 +31,16 @@ class HeadlessHost final : public Host {
         idle_limit_(pc::machine_time_from_ms(options.idle_limit_ms)),
         record_audio_(options.record_audio),
         speaker_filter_(options.speaker_filter),
-        quiet_(options.quiet) {}
+        quiet_(options.quiet),
+        flash_(options.gentle_flash) {
+    script_.show_through(&flash_);
+  }
 
   void keyboard_idle() override {
     if (stopping_) return;
     check_stop();
     busy_since_.reset();
+    look_at_colours();
     switch (script_.feed(pc::machine_now())) {
       case KeyScript::Turn::delivered: return;
       case KeyScript::Turn::waiting: break;
@@ -53,12 +58,14 @@ class HeadlessHost final : public Host {
 
   void wait_until(pc::MachineTime until) override {
     if (!stopping_) check_stop();
+    look_at_colours();
     pc::advance_clock_to(until);
   }
 
   void pace(pc::PacePoint point) override {
     if (stopping_) return;
     check_stop();
+    if (point == pc::PacePoint::palette_loaded || point == pc::PacePoint::mode_set) look_at_colours();
     if (point != pc::PacePoint::batch_line) return;
     pc::advance_clock_to(pc::machine_now() + batch_line_cost);
     if (!busy_since_) busy_since_ = pc::machine_now();
@@ -85,6 +92,11 @@ class HeadlessHost final : public Host {
   }
 
  private:
+  // The gentle flash needs to see every colour the screen goes through, as a display would.
+  void look_at_colours() {
+    if (flash_.gentle()) flash_.shown_now();
+  }
+
   void check_stop() {
     if (const int s = stop_signal()) {
       stopping_ = true;
@@ -100,6 +112,7 @@ class HeadlessHost final : public Host {
   std::string record_audio_;
   bool speaker_filter_;
   bool quiet_;
+  FlashFilter flash_;  // what a screen shown now would show: the snapshots' colours
   bool stopping_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "hosts/common/audio_output.h"
 #include "hosts/common/host.h"
 #include "hosts/common/host_modules.h"
+#include "hosts/common/flash_filter.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/terminal/terminal_cells.h"
@@ -38,7 +39,9 @@ constexpr int graphics_min_columns = 40, graphics_min_rows = 15;
 class TerminalHost final : public Host {
  public:
   explicit TerminalHost(const HostOptions& options)
-      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed) {}
+      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed), flash_(options.gentle_flash) {
+    script_.show_through(&flash_);
+  }
 
   void open() override {
     // The audio device first: what it has to say goes to standard error before the screen
@@ -208,7 +211,9 @@ class TerminalHost final : public Host {
 
   void maybe_present() {
     if (Clock::now() - last_present_ < redraw_interval) return;
-    if (painted_ && !resized_ && pc::machine.video.changes == drawn_changes_ && cursor_state() == drawn_cursor_) return;
+    if (painted_ && !resized_ && pc::machine.video.changes == drawn_changes_ && cursor_state() == drawn_cursor_ &&
+        !flash_.holding())
+      return;
     present();
   }
 
@@ -236,9 +241,9 @@ class TerminalHost final : public Host {
     }
     if (out.columns < graphics_min_columns || out.rows < graphics_min_rows)
       return too_small(out, graphics_min_columns, graphics_min_rows);
-    pc::render_visible_screen(frame_);
+    const pc::ShownColours colours = render_visible_screen_through(flash_, frame_);
     const PictureFit fit = fit_picture(frame_.width, frame_.height, out.columns, out.rows);
-    const std::uint32_t background = pc::ega_colour_rgb(pc::machine.video.palette_registers[0], g.reading_200_line);
+    const std::uint32_t background = colours[0];
     compose_half_blocks(frame_, background, out, (out.rows - fit.rows) / 2, (out.columns - fit.columns) / 2,
                         fit.columns, fit.rows);
   }
@@ -281,6 +286,7 @@ class TerminalHost final : public Host {
   HostOptions options_;
   KeyScript script_;
   Pacer pacer_;
+  FlashFilter flash_;  // what the terminal shows of the background's flashes
   TerminalDevice device_;
   std::unique_ptr<LiveAudio> audio_;
   std::vector<TerminalInput> inputs_;

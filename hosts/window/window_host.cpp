@@ -19,6 +19,7 @@
 #include <string>
 
 #include "hosts/common/audio_output.h"
+#include "hosts/common/flash_filter.h"
 #include "hosts/common/host.h"
 #include "hosts/common/host_modules.h"
 #include "hosts/common/key_script.h"
@@ -64,7 +65,9 @@ void watch_display(SDL_Window* window) {
 class WindowHost final : public Host {
  public:
   explicit WindowHost(const HostOptions& options)
-      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed) {}
+      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed), flash_(options.gentle_flash) {
+    script_.show_through(&flash_);
+  }
   ~WindowHost() override { release(); }
 
   void open() override {
@@ -339,7 +342,7 @@ class WindowHost final : public Host {
   }
 
   bool needs_present() const {
-    return dirty_ || pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_;
+    return dirty_ || pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_ || flash_.holding();
   }
 
   // Holds what was shown last until its refreshes are over, then shows the screen for
@@ -357,7 +360,7 @@ class WindowHost final : public Host {
 
   void present() {
     const bool blink = blink_phase();
-    pc::render_visible_screen(frame_, blink);
+    render_visible_screen_through(flash_, frame_, blink);
     if (!texture_ || texture_w_ != frame_.width || texture_h_ != frame_.height) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
@@ -406,6 +409,7 @@ class WindowHost final : public Host {
   KeyScript script_;
   bool typed_in_window_ = false;  // a key typed in the window reached the program
   Pacer pacer_;
+  FlashFilter flash_;  // what the window shows of the background's flashes
   std::unique_ptr<LiveAudio> audio_;
 
   bool video_up_ = false;
