@@ -1,6 +1,7 @@
 #include "tests/interpreter/dos_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -18,7 +19,8 @@ FolderTree::FolderTree(std::string_view name) {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string unique = std::string(name) + "_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "");
   std::replace(unique.begin(), unique.end(), '/', '_');
-  root_ = fs::path(testing::TempDir()) / unique;
+  // The process number too: the same test may run in another build tree at the same time.
+  root_ = fs::path(testing::TempDir()) / (unique + "_" + std::to_string(::getpid()));
   fs::remove_all(root_);
   fs::create_directories(root_);
 }

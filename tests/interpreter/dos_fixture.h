@@ -15,7 +15,8 @@
 
 namespace vornake::test {
 
-// A folder of its own under the test temporary folder, removed again at the end.
+// A folder of its own under the test temporary folder (named after the test and the process),
+// removed again at the end.
 class FolderTree {
  public:
   explicit FolderTree(std::string_view name);
