@@ -116,6 +116,14 @@ void TerminalDevice::open() {
   if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw std::runtime_error("cannot read the terminal's modes");
   have_saved_modes = true;
+  // A terminal left raw by a run that could not put it back (SIGKILL) is given back cooked at
+  // the end, as `stty sane` would, not raw again.
+  if ((saved_modes.c_lflag & (ICANON | ECHO | ISIG)) == 0) {
+    saved_modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    saved_modes.c_iflag |= ICRNL | BRKINT;
+    saved_modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+    saved_modes.c_oflag |= OPOST | ONLCR;
+  }
   continued_seen = 0;
   input_is_terminal_ = isatty(STDIN_FILENO) != 0;
 
