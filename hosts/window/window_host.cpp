@@ -43,23 +43,42 @@ constexpr auto blink_half_period = std::chrono::milliseconds(267);
 // Pacing points come thousands of times a second; the window's events are looked at this often.
 constexpr auto pump_interval = std::chrono::milliseconds(2);
 
-// Xlib ends the process (status 1) when the connection to the X server breaks, unless told
+// Xlib ends the process (status 1) when the connection to the X server breaks, or when the
+// server refuses a request (as it does for our window while it shuts down), unless told
 // otherwise. We only note it; the next turn ends the program with exit_display_lost, and
-// nothing more is asked of the dead connection.
+// nothing more is asked of the connection.
 volatile std::sig_atomic_t display_lost = 0;
-int on_display_error(Display*) {
+int refused_request = 0, refused_minor = 0, refusal_code = 0;
+int on_connection_lost(Display*) {
   display_lost = 1;
   return 0;
 }
-void on_display_exit(Display*, void*) { display_lost = 1; }
+void on_connection_end(Display*, void*) { display_lost = 1; }
+int on_request_refused(Display*, XErrorEvent* error) {
+  if (!display_lost) {
+    refused_request = error->request_code;
+    refused_minor = error->minor_code;
+    refusal_code = error->error_code;
+  }
+  display_lost = 1;
+  return 0;
+}
 
 void watch_display(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   display_lost = 0;
-  XSetIOErrorHandler(on_display_error);
-  XSetIOErrorExitHandler(info.info.x11.display, on_display_exit, nullptr);
+  refusal_code = 0;
+  XSetIOErrorHandler(on_connection_lost);
+  XSetIOErrorExitHandler(info.info.x11.display, on_connection_end, nullptr);
+  XSetErrorHandler(on_request_refused);
+}
+
+std::string display_loss_reason() {
+  if (refusal_code == 0) return "window: the display went away (the connection to the X server was lost)";
+  return "window: the display went away (the X server refused request " + std::to_string(refused_request) + "." +
+         std::to_string(refused_minor) + " with error " + std::to_string(refusal_code) + ")";
 }
 
 class WindowHost final : public Host {
@@ -247,7 +266,7 @@ class WindowHost final : public Host {
 
   void stop_if_requested() {
     if (display_lost && stop_reason_.empty()) {
-      stop_reason_ = "window: the display went away (the connection to the X server was lost)";
+      stop_reason_ = display_loss_reason();
       stop_status_ = exit_display_lost;
     }
     if (const int s = stop_signal(); s != 0 && stop_reason_.empty()) stop_reason_ = stopped_by_signal("window", s);

@@ -50,7 +50,7 @@ gone_within() {
   done
 }
 temporaries() { compgen -G "$work/run/C/.vornake-copy-*" >/dev/null; }
-never=100000000  # machine milliseconds: far beyond any run here
+never=86400000  # machine milliseconds (a day): far beyond any run here
 
 # A disk of its own whose -.BAT is $1 (lines separated by |), with the files named after it.
 make_disk() {
