@@ -190,6 +190,10 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   if (!host) host = make_headless_host(options);
   try {
     host->open();
+  } catch (const pc::HostStop& stop) {  // the display went away while the window opened
+    host->close({stop.status, stop.message, true});
+    std::cerr << stop.message << "\n";
+    return stop.status;
   } catch (const std::exception& e) {
     std::cerr << program.name << ": " << e.what() << "; running headless\n";
     host = make_headless_host(options);

@@ -44,41 +44,32 @@ constexpr auto blink_half_period = std::chrono::milliseconds(267);
 constexpr auto pump_interval = std::chrono::milliseconds(2);
 
 // Xlib ends the process (status 1) when the connection to the X server breaks, or when the
-// server refuses a request (as it does for our window while it shuts down), unless told
-// otherwise. We only note it; the next turn ends the program with exit_display_lost, and
-// nothing more is asked of the connection.
-volatile std::sig_atomic_t display_lost = 0;
-int refused_request = 0, refused_minor = 0, refusal_code = 0;
-int on_connection_lost(Display*) {
-  display_lost = 1;
-  return 0;
+// server refuses a request (as it does for our window while it shuts down). Going on in Xlib
+// or SDL after that is not safe (they crash on the dead connection), so the handlers do not
+// return: they throw the stop from inside the call that found it, the program frame's end
+// runs, and nothing more is asked of the connection.
+bool display_lost = false;
+bool* stop_thrown_flag = nullptr;  // the host's: the stop is thrown once
+
+[[noreturn]] void stop_for_lost_display(const std::string& reason) {
+  display_lost = true;
+  if (stop_thrown_flag) *stop_thrown_flag = true;
+  throw pc::HostStop{exit_display_lost, "window: the display went away (" + reason + ")"};
 }
-void on_connection_end(Display*, void*) { display_lost = 1; }
+int on_connection_lost(Display*) { stop_for_lost_display("the connection to the X server was lost"); }
 int on_request_refused(Display*, XErrorEvent* error) {
-  if (!display_lost) {
-    refused_request = error->request_code;
-    refused_minor = error->minor_code;
-    refusal_code = error->error_code;
-  }
-  display_lost = 1;
-  return 0;
+  stop_for_lost_display("the X server refused request " + std::to_string(error->request_code) + "." +
+                        std::to_string(error->minor_code) + " with error " + std::to_string(error->error_code));
 }
 
-void watch_display(SDL_Window* window) {
+void watch_display(SDL_Window* window, bool* stop_thrown) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  display_lost = 0;
-  refusal_code = 0;
+  display_lost = false;
+  stop_thrown_flag = stop_thrown;
   XSetIOErrorHandler(on_connection_lost);
-  XSetIOErrorExitHandler(info.info.x11.display, on_connection_end, nullptr);
   XSetErrorHandler(on_request_refused);
-}
-
-std::string display_loss_reason() {
-  if (refusal_code == 0) return "window: the display went away (the connection to the X server was lost)";
-  return "window: the display went away (the X server refused request " + std::to_string(refused_request) + "." +
-         std::to_string(refused_minor) + " with error " + std::to_string(refusal_code) + ")";
 }
 
 class WindowHost final : public Host {
@@ -106,7 +97,7 @@ class WindowHost final : public Host {
                          (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) fail("no window");
-    watch_display(window_);
+    watch_display(window_, &stop_thrown_);
     const Uint32 vsync = options_.speed > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -191,7 +182,11 @@ class WindowHost final : public Host {
   }
 
   void close(const ProgramOutcome& outcome) override {
-    hold_last_screen(outcome);
+    try {
+      hold_last_screen(outcome);
+    } catch (const pc::HostStop& lost) {  // the display went away while the last screen stood
+      std::cerr << lost.message << "\n";
+    }
     try {
       if (audio_) audio_->finish(pc::machine_now());
     } catch (const std::exception& e) {
@@ -265,14 +260,10 @@ class WindowHost final : public Host {
   }
 
   void stop_if_requested() {
-    if (display_lost && stop_reason_.empty()) {
-      stop_reason_ = display_loss_reason();
-      stop_status_ = exit_display_lost;
-    }
     if (const int s = stop_signal(); s != 0 && stop_reason_.empty()) stop_reason_ = stopped_by_signal("window", s);
     if (stop_thrown_ || stop_reason_.empty()) return;
     stop_thrown_ = true;
-    throw pc::HostStop{stop_status_, stop_reason_};
+    throw pc::HostStop{exit_host_stopped, stop_reason_};
   }
 
   pc::MachineTime machine_time_at(Clock::time_point t) const {
@@ -405,23 +396,26 @@ class WindowHost final : public Host {
   }
 
   void release() {
-    if (display_lost) {
-      // Every call would go to the dead connection: leave it all to the end of the process.
-      texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
-      video_up_ = false;
-      return;
+    try {
+      if (!display_lost) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_up_) {
+          SDL_StopTextInput();
+          SDL_QuitSubSystem(SDL_INIT_VIDEO);  // only what this host took: the audio output may use SDL too
+        }
+      }
+    } catch (const pc::HostStop&) {
+      // The display went away on the way out.
     }
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    // Once the display is gone every call would go to the dead connection: what is left of
+    // the window is left to the end of the process.
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (video_up_) {
-      SDL_StopTextInput();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);  // only what this host took: the audio output may use SDL too
-      video_up_ = false;
-    }
+    video_up_ = false;
+    stop_thrown_flag = nullptr;
   }
 
   HostOptions options_;
@@ -448,7 +442,6 @@ class WindowHost final : public Host {
 
   bool suppress_text_ = false;
   std::string stop_reason_;
-  int stop_status_ = exit_host_stopped;
   bool stop_thrown_ = false;
 };
 
