@@ -63,7 +63,7 @@ void command_rem(Session&, std::string_view) {}
 void command_set(Session& s, std::string_view rest) {
   rest = skip_separators(rest);
   if (rest.empty()) {
-    for (const std::string& e : s.environment) write_line(e);
+    for (const std::string& e : s.environment.strings()) write_line(e);
     return;
   }
   const std::size_t eq = rest.find('=');
@@ -71,12 +71,8 @@ void command_set(Session& s, std::string_view rest) {
     write_line(text::syntax_error);
     return;
   }
-  const std::string name = upper(rest.substr(0, eq));
-  const std::string_view value = rest.substr(eq + 1);
-  s.environment.erase(std::remove_if(s.environment.begin(), s.environment.end(),
-                                     [&](const std::string& e) { return upper(e.substr(0, name.size() + 1)) == name + "="; }),
-                      s.environment.end());
-  if (!value.empty()) s.environment.push_back(name + "=" + std::string(value));
+  // A SET that would pass the block's size changes nothing, and says so.
+  if (!s.environment.set(rest.substr(0, eq), rest.substr(eq + 1))) write_line(text::environment_full);
 }
 
 void command_if(Session& s, std::string_view rest) {

@@ -88,7 +88,7 @@ void run_nested_interpreter(Session& s, std::string_view rest) {
     s.error_level = 1;
     return;
   }
-  s.error_level = run_interpreter(s.environment, rest);
+  s.error_level = run_interpreter(s.environment.strings(), rest);
 }
 
 // A name that is not built in: a batch file, named with or without ".BAT", or the command
@@ -178,10 +178,9 @@ NestingLevel::~NestingLevel() {
 }
 
 std::optional<std::string> environment_value(const Session& s, std::string_view name) {
-  const std::string wanted = upper(name) + "=";
-  for (const std::string& e : s.environment)
-    if (upper(e.substr(0, std::min(e.size(), wanted.size()))) == wanted) return e.substr(wanted.size());
-  return std::nullopt;
+  const auto value = s.environment.value(name);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 std::string prompt() {
@@ -238,7 +237,7 @@ std::size_t slash_c(std::string_view command) {
 
 int run_interpreter(std::vector<std::string> environment, std::string_view command) {
   Session s;
-  s.environment = std::move(environment);
+  s.environment = DosEnvironment(environment);
   if (const std::size_t c = slash_c(command); c != std::string_view::npos) {
     run_command(s, command.substr(c + 2));
     run_batches(s);

@@ -27,8 +27,9 @@ std::string upper(std::string_view s) {
 }
 
 std::string substitute_parameters(const Session& s, std::string_view line) {
+  line = line.substr(0, std::min(line.size(), command_line_limit));
   std::string out;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (std::size_t i = 0; i < line.size() && out.size() < command_line_limit; ++i) {
     if (line[i] != '%') {
       out += line[i];
       continue;
@@ -47,10 +48,11 @@ std::string substitute_parameters(const Session& s, std::string_view line) {
     } else {
       const std::size_t close = line.find('%', i + 1);
       if (close == std::string_view::npos) continue;  // a lone percent sign
-      if (auto value = environment_value(s, line.substr(i + 1, close - i - 1))) out += *value;
+      if (const auto value = s.environment.value(line.substr(i + 1, close - i - 1))) out += *value;
       i = close;
     }
   }
+  if (out.size() > command_line_limit) out.resize(command_line_limit);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Taking command lines apart: batch parameters, the command name, words and switches.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +16,14 @@ std::string_view skip_separators(std::string_view s);
 std::string_view trim_blanks(std::string_view s);
 std::string upper(std::string_view s);
 
+// A DOS command line holds at most 127 characters.
+inline constexpr std::size_t command_line_limit = 127;
+
 // Replaces %0-%9 with the batch parameters, %% with one percent sign and %NAME% with the
-// environment value (empty when there is none); a lone percent sign is dropped.
+// environment value (empty when there is none); a lone percent sign is dropped. A batch line
+// is a command line: as DOS does, only its first 127 characters are read, and what the
+// substitution makes of them is cut to 127 characters again. So a line can never grow
+// without bound, however often it doubles a variable.
 std::string substitute_parameters(const Session& s, std::string_view line);
 
 // The command name at the start of a line and the rest after it. A built-in name is also

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/platform/dos_environment.h"
+
 namespace vornake::pc::interpreter {
 
 struct Batch {
@@ -18,7 +20,7 @@ struct Batch {
 };
 
 struct Session {
-  std::vector<std::string> environment;
+  DosEnvironment environment;
   int error_level = 0;
   bool echo = true;
   std::optional<Batch> batch;

@@ -1,0 +1,74 @@
+#include "services/platform/dos_environment.h"
+
+#include <algorithm>
+
+namespace vornake::pc {
+namespace {
+
+std::string upper_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string_view name_of(std::string_view text) { return text.substr(0, text.find('=')); }
+
+}  // namespace
+
+DosEnvironment::DosEnvironment(const std::vector<std::string>& strings) {
+  for (const std::string& s : strings) add(s);
+  limit_ = std::max(dos_environment_limit, bytes_);
+}
+
+void DosEnvironment::add(std::string text) {
+  bytes_ += text.size() + 1;
+  by_name_[upper_name(name_of(text))].push_back(slots_.size());
+  slots_.emplace_back(std::move(text));
+}
+
+std::optional<std::string_view> DosEnvironment::value(std::string_view name) const {
+  const auto found = by_name_.find(upper_name(name));
+  if (found == by_name_.end() || found->second.empty()) return std::nullopt;
+  const std::string& text = *slots_[found->second.front()];
+  return std::string_view(text).substr(std::min(text.size(), name.size() + 1));
+}
+
+bool DosEnvironment::set(std::string_view name, std::string_view value) {
+  const std::string key = upper_name(name);
+  const auto found = by_name_.find(key);
+  std::size_t freed = 0;
+  if (found != by_name_.end())
+    for (const std::size_t slot : found->second) freed += slots_[slot]->size() + 1;
+  const std::size_t added = value.empty() ? 0 : key.size() + value.size() + 2;
+  if (bytes_ - freed + added > limit_ && added > freed) return false;
+  if (found != by_name_.end()) {
+    for (const std::size_t slot : found->second) slots_[slot].reset();
+    removed_ += found->second.size();
+    bytes_ -= freed;
+    by_name_.erase(found);
+  }
+  if (!value.empty()) add(key + "=" + std::string(value));
+  if (removed_ > 16 && removed_ > slots_.size() / 2) compact();
+  return true;
+}
+
+std::vector<std::string> DosEnvironment::strings() const {
+  std::vector<std::string> out;
+  out.reserve(slots_.size() - removed_);
+  for (const auto& s : slots_)
+    if (s) out.push_back(*s);
+  return out;
+}
+
+// Drops the removed slots and numbers the index anew: rare enough that a SET stays cheap.
+void DosEnvironment::compact() {
+  const std::vector<std::string> live = strings();
+  slots_.clear();
+  by_name_.clear();
+  removed_ = 0;
+  bytes_ = 1;
+  for (const std::string& s : live) add(s);
+}
+
+}  // namespace vornake::pc
