@@ -142,6 +142,25 @@ for phase in title-opening title-picture setup-dialogue batch-loop long-copy hos
   echo "ok: $phase stops on SIGTERM, SIGINT and SIGHUP"
 done
 
+# A host program that ignores the signal is waited for; a second signal ends setup at once,
+# and the program (with what it started) is killed.
+start_phase host-program
+sed -i '2i trap "" TERM' "$work/run/child.sh"
+within 60 ready || fail "the host program that ignores SIGTERM never started"
+kill -TERM "$pid"
+sleep 0.5  # time for a wrong early end to show; setup must still be waiting
+alive "$pid" || fail "setup did not wait for the host program that ignores SIGTERM"
+kill -TERM "$pid"
+gone_within 60 "$pid" || fail "a second SIGTERM did not end setup"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 120 ] || fail "second SIGTERM: status $status, not 120"
+for p in "$(cat "$work/run/child.pid")" "$(cat "$work/run/sleep.pid")"; do
+  gone_within 60 "$p" || fail "second SIGTERM: process $p runs on"
+done
+echo "ok: a second signal ends the run at once and kills the host program that ignored the first"
+
 # SIGKILL in the middle of a copy leaves the temporary file; the next install clears it.
 start_phase long-copy
 within 60 ready || fail "the copy to be killed was never seen"
