@@ -33,7 +33,8 @@ struct DosFileSystem {
   };
   struct MemoryFile {
     std::string upper_name;
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const std::string> bytes;  // the bytes, or
+    std::string host_path;                     // the host file they are read from
   };
   struct PlannedFault {
     DosFault fault;
@@ -143,18 +144,27 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
                                    [&](const DosFileSystem::MemoryFile& m) { return m.upper_name == upper; });
   if (is_null_device(upper)) {
     opened.null_device = true;
-  } else if (memory != f.memory_files.end()) {
+  } else if (memory != f.memory_files.end() && memory->bytes) {
     opened.memory = memory->bytes;
   } else {
-    const ResolvedPath found = dos_resolve_existing(name);
-    if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
+    std::filesystem::path host;
+    if (memory != f.memory_files.end()) {
+      host = memory->host_path;
+    } else {
+      const ResolvedPath found = dos_resolve_existing(name);
+      if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
+      host = found.host_path;
+    }
     std::error_code ec;
     // DOS refuses to open a directory as a file with "access denied". A pipe, socket or
     // device node gets the same answer and is never opened: the open of a pipe waits for a
     // writer, and a device such as an endless zero source never reaches its end.
-    if (!std::filesystem::is_regular_file(found.host_path, ec)) return fail(error_code(DosError::access_denied));
+    if (!std::filesystem::is_regular_file(host, ec)) {
+      const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(host, ec));
+      return fail(error_code(missing ? DosError::file_not_found : DosError::access_denied));
+    }
     errno = 0;
-    std::FILE* file = std::fopen(found.host_path.string().c_str(), "rb");
+    std::FILE* file = std::fopen(host.string().c_str(), "rb");
     if (!file) return fail(host_open_error(errno));
     opened.host = std::shared_ptr<std::FILE>(file, [](std::FILE* p) { std::fclose(p); });
     opened.host_position = 0;
@@ -243,7 +253,14 @@ void dos_put_memory_file(std::string_view name, std::string bytes) {
   DosFileSystem& f = fs();
   const std::string upper = upper_ascii(name);
   std::erase_if(f.memory_files, [&](const DosFileSystem::MemoryFile& m) { return m.upper_name == upper; });
-  f.memory_files.push_back({upper, std::make_shared<const std::string>(std::move(bytes))});
+  f.memory_files.push_back({upper, std::make_shared<const std::string>(std::move(bytes)), {}});
+}
+
+void dos_put_host_file(std::string_view name, const std::string& host_path) {
+  DosFileSystem& f = fs();
+  const std::string upper = upper_ascii(name);
+  std::erase_if(f.memory_files, [&](const DosFileSystem::MemoryFile& m) { return m.upper_name == upper; });
+  f.memory_files.push_back({upper, nullptr, host_path});
 }
 
 void dos_plan_fault(const DosFault& fault) { fs().faults.push_back({fault, fault.calls_before}); }

@@ -68,6 +68,11 @@ enum class CriticalError : std::uint8_t {
 // A file of the DOS current directory served from memory; it hides a host file of the same
 // name (names compared without regard to case). Lasts until the next power-on.
 void dos_put_memory_file(std::string_view name, std::string bytes);
+// A file of the DOS current directory read from a host file of any name, block by block as
+// the program asks for them (a tool that shows a file of the user's needs no copy of it in
+// memory). Like a drive's files it opens only when it is a regular file. Lasts until the next
+// power-on.
+void dos_put_host_file(std::string_view name, const std::string& host_path);
 
 // A failure the model's DOS makes on purpose. The call of `function` (3Dh, 3Fh, 42h, 3Eh)
 // that comes after `calls_before` calls of it fails with the DOS error code `error` (the code

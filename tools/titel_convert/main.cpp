@@ -1,9 +1,9 @@
 // titel_convert: makes the title picture file "Titel.dat" from a 320x200 PNG, and shows a
 // "Titel.dat" as a PNG the way the title program puts it on the screen.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +21,15 @@
 
 namespace {
 
+// Only a regular file is read: the open of a pipe would wait for a writer, and a device such
+// as /dev/zero never ends.
+void require_regular_file(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + " is not a regular file");
+}
+
 void to_dat(const std::string& in, const std::string& out) {
+  require_regular_file(in);
   titel::RgbImage image;
   try {
     image = titel::read_png_of_size(in, {titel::width, titel::height});
@@ -45,10 +53,11 @@ void to_dat(const std::string& in, const std::string& out) {
 
 enum class Flash { before, during, after };
 
-// Runs the picture phase's steps on the PC model with `text` as "Titel.dat": the 320x200 mode,
+// Runs the picture phase's steps on the PC model with the file `name` as "Titel.dat", read as
+// title reads it, 128 bytes at a time (a file of any size costs no more memory): the 320x200 mode,
 // a cleared screen, 8001 numbers read by the file input into the picture array, the put with
 // xor at (0,0), then as many palette loads as the flash asks for. The failures are title's own.
-titel::RgbImage render(const std::string& name, std::string text, Flash flash) {
+titel::RgbImage render(const std::string& name, Flash flash) {
   using namespace vornake;
   static const ProgramRequirements needs{"titel_convert", false, false, 65536, true, true, 32};
   pc::RgbFrame frame;
@@ -59,7 +68,7 @@ titel::RgbImage render(const std::string& name, std::string text, Flash flash) {
     start_program();
     set_screen_mode(7);
     clear_screen();
-    pc::dos_put_memory_file("TITEL.DAT", std::move(text));
+    pc::dos_put_host_file("TITEL.DAT", name);
     open_input(ByteString::literal("Titel.dat"), 1, 128);
     ArrayDescriptor a = dimension_array(0, static_cast<std::int16_t>(titel::number_count - 1), 4);
     for (reading = 0; reading < titel::number_count; ++reading) {
@@ -95,10 +104,8 @@ titel::RgbImage render(const std::string& name, std::string text, Flash flash) {
 }
 
 void to_png(const std::string& in, const std::string& out, Flash flash) {
-  std::ifstream file(in, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + in);
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  titel::write_png(out, render(in, std::move(text), flash));
+  require_regular_file(in);
+  titel::write_png(out, render(in, flash));
 }
 
 }  // namespace
