@@ -172,11 +172,13 @@ struct IdleFigures {
 
 IdleFigures measure_idle(const Settings& s, pid_t program, pid_t server, const char* driver_prefix) {
   std::this_thread::sleep_for(std::chrono::duration<double>(s.settle_seconds));
+  if (waitpid(program, nullptr, WNOHANG) != 0) throw std::runtime_error("the program ended before it was measured");
   const double program0 = process_cpu_seconds(program), server0 = process_cpu_seconds(server);
   const auto threads0 = thread_cpu_seconds(program);
   const auto begin = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(s.idle_seconds));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  if (waitpid(program, nullptr, WNOHANG) != 0) throw std::runtime_error("the program ended before it was measured");
   IdleFigures f;
   f.program = (process_cpu_seconds(program) - program0) / seconds;
   f.server = (process_cpu_seconds(server) - server0) / seconds;

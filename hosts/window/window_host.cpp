@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@
 #include "hosts/common/host_modules.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/pacing.h"
+#include "hosts/common/redraw_gate.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/window/window_keys.h"
 #include "services/platform/clock.h"
@@ -42,6 +44,11 @@ using std::chrono::microseconds;
 constexpr auto blink_half_period = std::chrono::milliseconds(267);
 // Pacing points come thousands of times a second; the window's events are looked at this often.
 constexpr auto pump_interval = std::chrono::milliseconds(2);
+// A program that only polls the keyboard while nothing is shown anew and no tone is queued
+// has nothing due before its next key: the window sleeps until an event, or this long.
+constexpr auto longest_idle_sleep = std::chrono::milliseconds(250);
+// Prepared pictures of one screen in different colours: a flash alternates between two.
+constexpr std::size_t prepared_textures = 4;
 
 // Xlib ends the process (status 1) when the connection to the X server breaks, or when the
 // server refuses a request (as it does for our window while it shuts down). Going on in Xlib
@@ -98,10 +105,7 @@ class WindowHost final : public Host {
     window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) fail("no window");
     watch_display(window_, &stop_thrown_);
-    const Uint32 vsync = options_.speed > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) fail("no renderer for the window");
+    create_renderer();
     fullscreen_ = options_.fullscreen;
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     SDL_DisplayMode mode;
@@ -113,7 +117,9 @@ class WindowHost final : public Host {
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
 
-    if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
+    // The audio device opens beside the first frames: a slow or missing device (whose
+    // subsystem takes long to shut down again) must not hold up the window.
+    if (options_.audio) audio_ = open_live_audio_in_background(options_.speaker_filter);
     origin_ = Clock::now();  // machine time 0: the model is powered on right after this
     next_show_ = last_present_ = last_pump_ = origin_;
   }
@@ -135,9 +141,11 @@ class WindowHost final : public Host {
       return;
     }
     if (news && options_.speed <= 0) return;  // no pacing: never wait for the display
-    // Sleep until the next refresh (or until the screen may be shown again) or an event,
+    // Sleep until the screen may be shown again, the next modelled event or a window event,
     // whichever comes first, so a polling loop does not keep a processor busy.
-    const auto until = news ? last_present_ + refresh_ : now + refresh_;
+    const bool changed_since_last_poll = pc::machine.video.changes != polled_changes_;
+    polled_changes_ = pc::machine.video.changes;
+    const auto until = news ? last_present_ + refresh_ : now + (changed_since_last_poll ? refresh_ : idle_sleep());
     pump(wait_ms(until - now));
     turn();
     if (!key_waiting() && needs_present() && Clock::now() - last_present_ >= refresh_) present();
@@ -227,6 +235,52 @@ class WindowHost final : public Host {
         if (ch != ' ' && ch != 0 && ch != 0xFF) return false;
       }
     return true;
+  }
+
+  // OpenGL where a graphics processor draws it. Without one, OpenGL would be rasterised in
+  // software, at many times the cost (and start-up time) of SDL's own software renderer, whose
+  // frames go to the window system as shared-memory images. A renderer named in
+  // SDL_RENDER_DRIVER is left to SDL.
+  void create_renderer() {
+    const Uint32 vsync = options_.speed > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool choose = !(named && *named);
+    if (!choose || graphics_processor_present()) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+      if (renderer_ && choose && rasterised_in_software()) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+    }
+    if (!renderer_) {
+      // The window's frame buffer itself, not one more OpenGL texture behind it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) fail("no renderer for the window");
+    SDL_RendererInfo info{};
+    software_renderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
+
+  static bool graphics_processor_present() {
+    std::error_code error;
+    for (const char* node : {"/dev/dri/renderD128", "/dev/dri/card0", "/dev/nvidiactl"})
+      if (std::filesystem::exists(node, error)) return true;
+    return false;
+  }
+
+  // The OpenGL renderer just made draws through a software rasteriser (a display server
+  // without direct rendering on a machine that has a graphics processor).
+  static bool rasterised_in_software() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string || !SDL_GL_GetCurrentContext()) return false;
+    const auto* name = reinterpret_cast<const char*>(get_string(0x1F01));  // GL_RENDERER
+    if (!name) return false;
+    const std::string renderer = name;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+      if (renderer.find(software) != std::string::npos) return true;
+    return false;
   }
 
   [[noreturn]] void fail(const char* what) {
@@ -355,50 +409,138 @@ class WindowHost final : public Host {
     return dirty_ || pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_ || flash_.holding();
   }
 
+  // How long a keyboard poll may sleep when nothing has changed on the screen since the last
+  // poll, so the program only waits (a program that changes the screen between its polls,
+  // as a flash does, is woken every refresh). While tones play the clock
+  // runs 32 times faster and the speaker must be heard on time: one refresh. Otherwise only
+  // a window event, the blinking of a text screen or the key script's next wait can change
+  // anything.
+  Clock::duration idle_sleep() const {
+    if (pc::machine.timer.channel0_count != pc::counts_per_clock_tick || !script_.exhausted()) return refresh_;
+    if (pc::current_geometry().graphics) return longest_idle_sleep;
+    const auto into_phase = (Clock::now() - origin_) % blink_half_period;
+    return std::min<Clock::duration>(longest_idle_sleep, blink_half_period - into_phase);
+  }
+
   // Holds what was shown last until its refreshes are over, then shows the screen for
   // `refreshes` refreshes. With vsync the present itself also waits for the display.
   void show_for(int refreshes) {
     const auto now = Clock::now();
     if (next_show_ + refresh_ < now) next_show_ = now;  // fell behind: start the count afresh
-    while (Clock::now() < next_show_) {
-      pump(wait_ms(next_show_ - Clock::now()));
+    // Never two presents within one refresh (a display without vsync would drop one of them);
+    // half a refresh of slack keeps a vsynced present from slipping a whole refresh.
+    const auto earliest = std::max(next_show_, last_present_ + refresh_ / 2);
+    while (Clock::now() < earliest) {
+      pump(wait_ms(earliest - Clock::now()));
       turn();
     }
     if (needs_present()) present();
     next_show_ += refreshes * refresh_;
   }
 
+  // Shows the screen. Display memory is read again only when the picture changed; a change
+  // of the colours alone colours the kept index frame, and colours seen before (the two
+  // states of a flash) reuse their prepared texture, so the flash costs no upload at all.
+  // The colours are those the flash filter lets through.
   void present() {
     const bool blink = blink_phase();
-    render_visible_screen_through(flash_, frame_, blink);
-    if (!texture_ || texture_w_ != frame_.width || texture_h_ != frame_.height) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                   frame_.height);
-      texture_w_ = frame_.width;
-      texture_h_ = frame_.height;
+    const ScreenChanges changes = watch_.since_drawn();
+    if (changes.picture || blink != shown_blink_ || indices_.indices.empty()) {
+      pc::render_visible_indices(indices_, blink);
+      for (PreparedTexture& p : textures_) p.valid = false;
     }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_ && out_w > 0 && out_h > 0) {
-      SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
-      const PictureRect r = place_picture(out_w, out_h, frame_.width, frame_.height, options_.square_pixels);
+    const PictureRect r = place_picture(out_w, out_h, indices_.width, indices_.height, options_.square_pixels);
+    SDL_Texture* texture = r.w > 0 && r.h > 0 ? texture_for(flash_.shown_now(), r) : nullptr;
+    if (!texture || r.x > 0 || r.y > 0) {  // black bars beside or above the picture
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
+    if (texture) {
       const SDL_Rect dest{r.x, r.y, r.w, r.h};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+      SDL_RenderCopy(renderer_, texture, nullptr, &dest);
     }
     SDL_RenderPresent(renderer_);
+    watch_.drawn();
     shown_changes_ = pc::machine.video.changes;
     shown_blink_ = blink;
     dirty_ = false;
     last_present_ = Clock::now();
   }
 
+  struct PreparedTexture {
+    SDL_Texture* texture = nullptr;
+    pc::ShownColours colours{};
+    bool valid = false;
+    std::uint64_t used = 0;
+  };
+
+  // The texture of the kept index frame in `colours`: a prepared one, or the least recently
+  // used one coloured and uploaded anew. A graphics processor scales the picture itself; for
+  // the software renderer the texture is prepared at the size shown, so that a present is a
+  // plain copy and not a scaling of every pixel again.
+  SDL_Texture* texture_for(const pc::ShownColours& colours, const PictureRect& shown) {
+    const int w = software_renderer_ ? shown.w : indices_.width, h = software_renderer_ ? shown.h : indices_.height;
+    if (texture_w_ != w || texture_h_ != h) {
+      destroy_textures();
+      texture_w_ = w;
+      texture_h_ = h;
+    }
+    ++texture_clock_;
+    for (PreparedTexture& p : textures_)
+      if (p.valid && p.colours == colours) {
+        p.used = texture_clock_;
+        return p.texture;
+      }
+    if (textures_.size() < prepared_textures) {
+      SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      if (!t) return nullptr;
+      textures_.push_back({t});
+    }
+    PreparedTexture& p = *std::min_element(textures_.begin(), textures_.end(), [](const auto& a, const auto& b) {
+      return a.valid != b.valid ? !a.valid : a.used < b.used;
+    });
+    pc::colour_index_frame(indices_, colours, frame_);
+    if (software_renderer_) {
+      scale_nearest(frame_, w, h, scaled_);
+      SDL_UpdateTexture(p.texture, nullptr, scaled_.data(), w * 4);
+    } else {
+      SDL_UpdateTexture(p.texture, nullptr, frame_.pixels.data(), frame_.width * 4);
+    }
+    p.colours = colours;
+    p.valid = true;
+    p.used = texture_clock_;
+    return p.texture;
+  }
+
+  // Each shown pixel takes the frame pixel under its centre, as a graphics processor's
+  // nearest-neighbour sampling does.
+  static void scale_nearest(const pc::RgbFrame& frame, int w, int h, std::vector<std::uint32_t>& out) {
+    out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<int> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] = static_cast<int>((2L * x + 1) * frame.width / (2L * w));
+    for (int y = 0; y < h; ++y) {
+      const int sy = static_cast<int>((2L * y + 1) * frame.height / (2L * h));
+      const std::uint32_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.width);
+      std::uint32_t* dst = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+      if (y > 0 && sy == static_cast<int>((2L * y - 1) * frame.height / (2L * h))) {
+        std::copy(dst - w, dst, dst);  // the same frame row as the line above
+        continue;
+      }
+      for (int x = 0; x < w; ++x) dst[x] = src[columns[static_cast<std::size_t>(x)]];
+    }
+  }
+
+  void destroy_textures() {
+    for (PreparedTexture& p : textures_) SDL_DestroyTexture(p.texture);
+    textures_.clear();
+  }
+
   void release() {
     try {
       if (!display_lost) {
-        if (texture_) SDL_DestroyTexture(texture_);
+        destroy_textures();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (video_up_) {
@@ -411,7 +553,7 @@ class WindowHost final : public Host {
     }
     // Once the display is gone every call would go to the dead connection: what is left of
     // the window is left to the end of the process.
-    texture_ = nullptr;
+    textures_.clear();
     renderer_ = nullptr;
     window_ = nullptr;
     video_up_ = false;
@@ -428,15 +570,21 @@ class WindowHost final : public Host {
   bool video_up_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::vector<PreparedTexture> textures_;
+  std::uint64_t texture_clock_ = 0;
   int texture_w_ = 0, texture_h_ = 0;
+  bool software_renderer_ = false;
+  std::vector<std::uint32_t> scaled_;  // a prepared texture of the software renderer
+  pc::IndexFrame indices_;
   pc::RgbFrame frame_;
+  ChangeWatch watch_;
   bool fullscreen_ = false;
 
   Clock::time_point origin_{};
   Clock::duration refresh_ = duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
   Clock::time_point next_show_{}, last_present_{}, last_pump_{};
   std::uint64_t shown_changes_ = ~std::uint64_t{0};
+  std::uint64_t polled_changes_ = ~std::uint64_t{0};  // machine.video.changes at the last idle poll
   bool shown_blink_ = true;
   bool dirty_ = true;
 

@@ -128,4 +128,7 @@ check_run() {
 
 check_run 4:3
 check_run square --square-pixels
+# Without a graphics processor the window draws with SDL's software renderer; the OpenGL
+# path (prepared textures scaled by the renderer) is taken when asked for by name.
+SDL_RENDER_DRIVER=opengl check_run 4:3
 echo "PASS"

@@ -1,0 +1,52 @@
+// What a front end needs in order to redraw no more than it must: whether the picture itself
+// (display memory, mode, visible page, cursor) or only the colours (palette registers, border)
+// have changed since it last drew, and whether its next redraw is due at its rate. The window
+// and the terminal use these, and so can any other way of showing the screen.
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+#include "services/platform/machine.h"
+
+namespace vornake::host {
+
+struct ScreenChanges {
+  bool picture = false;  // the attribute indices must be read from display memory again
+  bool colours = false;  // the colours changed: a kept index frame is coloured again
+  bool any() const { return picture || colours; }
+};
+
+// The model's change counters as they were at the last redraw.
+class ChangeWatch {
+ public:
+  ScreenChanges since_drawn() const {
+    const auto& v = pc::machine.video;
+    return {v.picture_changes != picture_, v.colour_changes != colours_};
+  }
+  void drawn() {
+    picture_ = pc::machine.video.picture_changes;
+    colours_ = pc::machine.video.colour_changes;
+  }
+  // Everything counts as changed at the next look (a new window, a resize).
+  void forget() { picture_ = colours_ = ~std::uint64_t{0}; }
+
+ private:
+  std::uint64_t picture_ = ~std::uint64_t{0}, colours_ = ~std::uint64_t{0};
+};
+
+// At most one redraw per interval.
+class RedrawRate {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit RedrawRate(Clock::duration interval) : interval_(interval) {}
+  bool due(Clock::time_point now) const { return now - last_ >= interval_; }
+  Clock::time_point next() const { return last_ + interval_; }
+  Clock::duration interval() const { return interval_; }
+  void drawn(Clock::time_point now) { last_ = now; }
+
+ private:
+  Clock::duration interval_;
+  Clock::time_point last_{};
+};
+
+}  // namespace vornake::host
