@@ -53,6 +53,8 @@ const HostileCase cases[] = {
      {"Zugriff verweigert", "        0 Datei(en) kopiert"}, {}, 1},
     {"TypeRefusesAPipe", [](const FolderTree& t) { make_pipe(t, "A/ROHR"); }, "TYPE ROHR", {"Zugriff verweigert"}, {},
      1},
+    {"OutputIsNotRedirectedIntoAPipe", [](const FolderTree& t) { make_pipe(t, "A/ROHR"); }, "ECHO x > ROHR",
+     {"Fehler beim Anlegen der Datei"}, {}, 1},
     {"XcopySkipsAPipeAndCopiesTheRest",
      [](const FolderTree& t) {
        t.add("A/SRC/EINS.TXT", "1");

@@ -52,6 +52,9 @@ Target target_of(std::string_view name, bool for_output) {
   const ResolvedPath at = for_output ? dos_resolve_for_create(parsed.path) : dos_resolve(parsed.path);
   if (at.error != DosError::none || fs::is_directory(at.host_path, ec)) return t;
   if (!for_output && !fs::is_regular_file(at.host_path, ec)) return t;
+  // Output goes into a new or a regular file only: the open of a pipe waits for a reader.
+  if (for_output && fs::exists(fs::symlink_status(at.host_path, ec)) && !fs::is_regular_file(at.host_path, ec))
+    return t;
   t.file = at.host_path;
   t.found = true;
   return t;
