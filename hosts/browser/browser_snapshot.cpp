@@ -7,6 +7,7 @@
 
 #include "hosts/browser/page_bridge.h"
 #include "hosts/common/cp437.h"
+#include "hosts/common/flash_filter.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
 
@@ -21,8 +22,8 @@ std::string text_grid_utf8() {
   std::string out;
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.columns; ++c) {
-      std::uint8_t ch = ' ';
-      if (!g.graphics) ch = static_cast<std::uint8_t>(pc::text_read_cell(pc::machine.video.visible_page, r, c) & 0xFF);
+      // What the video BIOS reads back at the cell (in graphics modes the glyph its pixels show).
+      const auto ch = static_cast<std::uint8_t>(pc::video_read_char_at(pc::video_visible_page(), r, c) & 0xFF);
       out += utf8_encode(cp437_to_unicode(ch));
     }
     out += '\n';
@@ -30,13 +31,16 @@ std::string text_grid_utf8() {
   return out;
 }
 
-void write_snapshot(const std::string& path) {
+void write_snapshot(const std::string& path, FlashFilter* filter) {
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
     vornake_page_snapshot(path.c_str(), nullptr, 0, 0, text_grid_utf8().c_str());
     return;
   }
   pc::RgbFrame frame;
-  pc::render_visible_screen(frame);
+  if (filter)
+    render_visible_screen_through(*filter, frame);
+  else
+    pc::render_visible_screen(frame);
   vornake_page_snapshot(path.c_str(), frame.pixels.data(), frame.width, frame.height, nullptr);
 }
 
