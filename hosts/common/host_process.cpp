@@ -81,14 +81,18 @@ bool wait_for_group(pid_t child, int terminal, int& status) {
     const pid_t got = ::waitpid(child, &status, WNOHANG | WUNTRACED);
     if (got == child && WIFSTOPPED(status)) {
       const int why = WSTOPSIG(status);
-      if (terminal >= 0 && (why == SIGTSTP || why == SIGSTOP) && !passed_on) {
-        // Suspended from the keyboard: take the terminal back, suspend ourselves, and when
-        // the shell lets us go on, give the terminal to the program again and wake it.
+      if (terminal >= 0 && (why == SIGTTIN || why == SIGTTOU)) {
+        ::kill(-child, SIGCONT);  // it used the terminal before the terminal was handed to it
+      } else if (::isatty(STDIN_FILENO) && !passed_on) {
+        // Stopped as a job is (the suspend key, a read of the terminal from the background):
+        // so are we, and when the shell lets us go on, it goes on too, with the terminal if
+        // the terminal is ours then.
         hand_terminal_to(terminal, ::getpgrp());
         ::raise(SIGSTOP);
+        terminal = foreground_terminal();
         hand_terminal_to(terminal, child);
+        ::kill(-child, SIGCONT);
       }
-      ::kill(-child, SIGCONT);  // also one stopped by reading the terminal before it was its
       continue;
     }
     if (got == child) {

@@ -123,6 +123,30 @@ for signal in TERM HUP; do
   echo "ok: SIG$signal while the host program has the terminal"
 done
 
+# The suspend key while the host program has the terminal suspends the whole job (the shell
+# says so); fg lets both go on, and a stop afterwards still reaches the program. Typed into the
+# shell directly, so that setup is the job itself.
+state_of() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1; }
+rm -f "$tmp/child.pid" "$tmp/sleep.pid" "$tmp/program.pid"
+type_line "clear; COMSPEC=$tmp/child.sh sh -c 'echo \$\$ >$tmp/program.pid; exec $setup --display=terminal --no-audio \
+--dos-dir=$source_dir/disk --drive=C:$tmp/C --keys=\"1 a c j\"'"
+within_30s test -s "$tmp/sleep.pid" || fail "the host program did not start"
+sleeper=$(cat "$tmp/sleep.pid")
+tm send-keys -t e2e C-z
+stopped() { [ "$(state_of "$sleeper")" = T ] && [ "$(state_of "$(program_pid)")" = T ]; }
+within_30s stopped || fail "the suspend key did not suspend setup and the host program"
+wait_for "Stopped"
+type_line "fg"
+running() { [ "$(state_of "$sleeper")" = S ] && [ "$(state_of "$(program_pid)")" = S ]; }
+within_30s running || fail "fg did not let setup and the host program go on"
+kill -TERM "$(program_pid)"
+within_30s gone "$sleeper" || fail "after fg and SIGTERM the host program runs on"
+within_30s gone "$(program_pid)" || fail "after fg and SIGTERM setup runs on"
+type_line 'echo "STATUS=$?"'
+wait_for "STATUS=120"
+terminal_restored "suspended and continued host program"
+echo "ok: the suspend key and fg while the host program has the terminal"
+
 # SIGKILL leaves the terminal raw and in the alternate screen; the next run puts both right.
 type_line "clear; sh $tmp/setup"
 wait_for "...2, UM DAS SETUP ABZUBRECHEN"
