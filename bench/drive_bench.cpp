@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "services/platform/dos_paths.h"
 #include "services/platform/interpreter/interpreter.h"
 #include "services/platform/machine.h"
 #include "services/shell/shell.h"
@@ -122,5 +124,36 @@ void BM_GotoLoop(benchmark::State& state) {
       state.SkipWithError("the loop failed");
 }
 BENCHMARK(BM_GotoLoop)->Arg(0)->Arg(250)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Resolving a DOS name five folders deep, each folder holding 1000 other entries: once with a
+// fresh listing per folder (as outside a command), once with the kept listings of a command.
+void BM_PathLookup(benchmark::State& state) {
+  const fs::path a = bench_root() / "lookup" / "A";
+  if (!fs::exists(a)) {
+    fs::path at = a;
+    for (int level = 0; level < 5; ++level, at /= "TIEFER") {
+      fs::create_directories(at);
+      for (int i = 0; i < 1000; ++i) write_file(at / ("N" + std::to_string(i) + ".DAT"), "");
+    }
+    fs::create_directories(at);
+    write_file(at / "ZIEL.DAT", "z");
+  }
+  pc::MachineConfig config;
+  config.current_directory = a.string();
+  pc::power_on(config, nullptr);
+  const bool kept = state.range(0) != 0;
+  std::optional<pc::DosListingScope> scope;
+  if (kept) scope.emplace();
+  for (auto _ : state) {
+    const pc::ResolvedPath at = pc::dos_resolve_existing("A:\\TIEFER\\TIEFER\\TIEFER\\TIEFER\\TIEFER\\ZIEL.DAT");
+    if (at.error != pc::DosError::none) state.SkipWithError("not found");
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_PathLookup)->ArgName("kept_listings")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

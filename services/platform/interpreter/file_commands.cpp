@@ -272,14 +272,15 @@ bool make_target(TargetFolder& to) {
   return to.there = true;
 }
 
-// The host file a copy into a target folder writes: the entry DOS sees under that name, or a
-// new one.
-fs::path target_file(const TargetFolder& to, const std::string& name, DosError& refused) {
-  if (const auto e = dos_find_entry(to.host, name)) {
-    if (!dos_entry_inside_drive(to.path.drive, *e)) refused = DosError::access_denied;
-    return e->host_path;
-  }
-  return to.host / name;
+// Where a copy into a target folder goes: the entry DOS sees under that name, when there is
+// one (it may be the source itself, or a folder), or a new file.
+struct TargetFile {
+  fs::path host;
+  std::optional<DosEntry> existing;
+};
+TargetFile target_file(const TargetFolder& to, const std::string& name) {
+  if (auto e = dos_find_entry(to.host, name)) return {e->host_path, std::move(e)};
+  return {to.host / name, std::nullopt};
 }
 
 // Copies the matching files of one folder, then (with /S) its folders below. `real_from` is
@@ -301,16 +302,18 @@ void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from,
       continue;
     }
     write_line(dos_path_text(child(from, f.name)));
+    const TargetFile target = target_file(to, f.name);
     DosError failure = DosError::none;
-    const fs::path target = target_file(to, f.name, failure);
-    if (failure == DosError::none && same_file(f.host_path, target)) {
-      write_line(text::onto_itself);
-      run.failed_level = 4;
-      return;
+    if (target.existing) {
+      if (same_file(f.host_path, target.host)) {
+        write_line(text::onto_itself);
+        run.failed_level = 4;
+        return;
+      }
+      if (target.existing->directory || !dos_entry_inside_drive(to.path.drive, *target.existing))
+        failure = DosError::access_denied;
     }
-    std::error_code ec;
-    if (failure == DosError::none && fs::is_directory(target, ec)) failure = DosError::access_denied;
-    if (failure == DosError::none) failure = write_from(target, {f.host_path}, true);
+    if (failure == DosError::none) failure = write_from(target.host, {f.host_path}, true);
     if (failure != DosError::none) {
       write_line(write_failure_text(failure));
       run.failed_level = 5;

@@ -64,14 +64,16 @@ void remove_left_temporaries(const fs::path& folder) {
   }
 }
 
-// A name for the new file beside the target.
-fs::path temporary_beside(const fs::path& target) {
+// Opens the new file beside the target under the first free name: the exclusive open fails
+// on a name that is taken (even by a dangling link), so a copy needs no look-up before it.
+std::FILE* open_temporary_beside(const fs::path& target, fs::path& temporary) {
   static unsigned serial = 0;
   const std::string prefix = std::string(temporary_prefix) + std::to_string(own_process()) + "-";
-  std::error_code ec;
   for (;;) {
-    fs::path p = target.parent_path() / (prefix + std::to_string(++serial));
-    if (!fs::exists(fs::symlink_status(p, ec))) return p;
+    temporary = target.parent_path() / (prefix + std::to_string(++serial));
+    errno = 0;
+    if (std::FILE* made = std::fopen(temporary.c_str(), "wbx")) return made;
+    if (errno != EEXIST) return nullptr;
   }
 }
 
@@ -158,10 +160,9 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
     if (!fs::is_regular_file(source, ec)) return DosError::access_denied;
   }
   remove_left_temporaries(target.parent_path());
-  const fs::path temporary = temporary_beside(target);
+  fs::path temporary;
   DosError failure = DosError::none;
-  errno = 0;
-  std::FILE* const made = std::fopen(temporary.c_str(), "wbx");
+  std::FILE* const made = open_temporary_beside(target, temporary);
   if (!made) return from_errno(errno, DosError::write_fault);
   TemporaryFile written{temporary};
   {
