@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     from = to + 1;
   }
   Session s;
-  s.environment = config.environment;
+  s.environment = vornake::pc::DosEnvironment(config.environment);
   const std::vector<std::string> parameters = split_words(lines.front());
   try {
     for (std::size_t i = 1; i < lines.size() && !s.leaving; ++i) {
