@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ void make_pipe(const FolderTree& tree, const std::string& relative) {
 void make_huge(const FolderTree& tree, const std::string& relative, const std::string& start) {
   tree.add(relative, start);
   fs::resize_file(tree / relative, std::uintmax_t{1} << 30);
+}
+
+std::string disk_file(const std::string& name) {
+  std::ifstream in(fs::path(VORNAKE_SOURCE_DIR) / "disk" / name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct HostileCase {
@@ -65,6 +71,19 @@ const HostileCase cases[] = {
      {"Quelldatei(en) werden gelesen...", "", "A:\\SRC\\EINS.TXT", "Zugriff verweigert - A:\\SRC\\ROHR",
       "A:\\SRC\\ZWEI.TXT", "        2 Datei(en) kopiert"},
      {"DST/", "DST/EINS.TXT=1", "DST/ZWEI.TXT=2"},
+     0},
+    {"TheStockInstallSkipsAPipeAndLeavesNoTemporaryFile",
+     [](const FolderTree& t) {
+       t.add("A/-.BAT", disk_file("-.BAT"));
+       t.add("A/TITEL.DAT", "1");
+       t.add("A/VORNAKE/LIESMICH.TXT", "lies");
+       make_pipe(t, "A/VORNAKE/ROHR");
+     },
+     "-.BAT A C",
+     {"Installation von VORNAKE nach C:\\VORNAKE ...", "", "Quelldatei(en) werden gelesen...", "",
+      "A:\\VORNAKE\\LIESMICH.TXT", "Zugriff verweigert - A:\\VORNAKE\\ROHR", "        1 Datei(en) kopiert",
+      "        1 Datei(en) kopiert", "", "VORNAKE wurde nach C:\\VORNAKE installiert."},
+     {"VORNAKE/", "VORNAKE/LIESMICH.TXT=lies", "VORNAKE/TITEL.DAT=1"},
      0},
     {"CopyRefusesADeviceNode", [](const FolderTree&) {}, "COPY D:\\ZERO C:\\NULLEN",
      {"Zugriff verweigert", "        0 Datei(en) kopiert"}, {}, 1},
