@@ -3,6 +3,7 @@
 // its own folders under the temporary folder; the copies are removed between iterations
 // (that time is not counted).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,14 +21,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vornake;
 
+// A folder of this process's own (other runs may be going on beside it), removed at the end.
+struct BenchFolder {
+  fs::path root = fs::temp_directory_path() / ("vornake-drive-bench-" + std::to_string(::getpid()));
+  BenchFolder() {
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  ~BenchFolder() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
 fs::path bench_root() {
-  static const fs::path root = [] {
-    fs::path r = fs::temp_directory_path() / "vornake-drive-bench";
-    fs::remove_all(r);
-    fs::create_directories(r);
-    return r;
-  }();
-  return root;
+  static const BenchFolder folder;
+  return folder.root;
 }
 
 void write_file(const fs::path& p, const std::string& bytes) {
