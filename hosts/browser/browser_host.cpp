@@ -33,6 +33,9 @@ constexpr double refresh_ms = 1000.0 / 60;
 constexpr double blink_half_period_ms = 267;
 // The longest the program runs without the browser getting a turn.
 constexpr double busy_slice_ms = 12;
+// A program that waits at a key with nothing to show or to play sleeps this long at a time
+// (a key wakes it at once).
+constexpr double idle_sleep_ms = 100;
 constexpr pc::MachineTime empty_poll_cost = pc::timer_input_hz / 1000;  // 1 ms, as headless
 // The most samples handed over at once: after a long stall the feed skips ahead anyway.
 constexpr std::size_t largest_audio_block = audio_sample_rate / 5;
@@ -72,7 +75,10 @@ class BrowserHost final : public Host {
       return;
     }
     // Until the next refresh, or until the screen may be shown again; keys come meanwhile.
-    yield_for(std::max(1.0, last_present_ + refresh_ms - now));
+    // With nothing to show and no sound to feed, until the next change of the blink phase.
+    double sleep = std::max(1.0, last_present_ + refresh_ms - now);
+    if (!needs_present() && !vornake_page_audio_wanted()) sleep = std::min(idle_sleep_ms, until_blink_change(now));
+    yield_for(sleep);
     turn();
     if (take_page_keys()) set_waiting(false);
   }
@@ -96,6 +102,7 @@ class BrowserHost final : public Host {
 
   void pace(pc::PacePoint point) override {
     if (closing_) return;
+    if (!shown_anything_) present();  // the first frame as soon as there is one
     if (clock_ == PageClock::modelled) {
       give_turn_if_due();
       return;
@@ -113,8 +120,10 @@ class BrowserHost final : public Host {
     closing_ = true;
     set_waiting(false);
     if (clock_ == PageClock::real) {
-      feed_.finish(pc::machine.timer.speaker_timeline, pc::machine_now());
-      for (int i = 0; i < 20 && !feed_.drained(); ++i) render_audio(audio_sample_rate / 20);
+      if (vornake_page_audio_wanted()) {
+        feed_.finish(pc::machine.timer.speaker_timeline, pc::machine_now());
+        for (int i = 0; i < 20 && !feed_.drained(); ++i) render_audio(audio_sample_rate / 20);
+      }
     }
     present();
   }
@@ -152,9 +161,10 @@ class BrowserHost final : public Host {
     vornake_page_waiting(waiting ? 1 : 0);
   }
 
-  // The browser's turn: for `ms` milliseconds, showing the screen first.
+  // The browser's turn: for `ms` milliseconds, showing the screen first (at most once a
+  // refresh: the browser shows no more).
   void yield_for(double ms) {
-    if (needs_present()) present();
+    if (needs_present() && emscripten_get_now() - last_present_ >= refresh_ms) present();
     vornake_page_yield(static_cast<int>(std::ceil(ms)));
     last_yield_ = emscripten_get_now();
   }
@@ -179,6 +189,11 @@ class BrowserHost final : public Host {
     if (pc::current_geometry().graphics) return true;
     return static_cast<long long>((emscripten_get_now() - origin_) / blink_half_period_ms) % 2 == 0;
   }
+  double until_blink_change(double now) const {
+    if (pc::current_geometry().graphics) return idle_sleep_ms;
+    const double into = std::fmod(now - origin_, blink_half_period_ms);
+    return std::max(1.0, blink_half_period_ms - into);
+  }
   bool needs_present() const {
     return pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_;
   }
@@ -188,14 +203,21 @@ class BrowserHost final : public Host {
     vornake_page_present(frame_.pixels.data(), frame_.width, frame_.height);
     shown_changes_ = pc::machine.video.changes;
     shown_blink_ = blink;
+    shown_anything_ = true;
     last_present_ = emscripten_get_now();
   }
 
   // The speaker's samples up to machine time now go to the page (the feed keeps its own
   // latency behind it).
+  // Nothing is rendered while the page plays no sound (not started yet, muted, a hidden
+  // tab): the feed catches up with the timeline when it does again.
   void feed_audio() {
-    feed_.update(pc::machine.timer.speaker_timeline, pc::machine_now());
     const auto due = static_cast<std::uint64_t>(static_cast<double>(pc::machine_now()) * audio_sample_rate / pc::timer_input_hz);
+    if (!vornake_page_audio_wanted()) {
+      samples_sent_ = due;
+      return;
+    }
+    feed_.update(pc::machine.timer.speaker_timeline, pc::machine_now());
     if (due <= samples_sent_) return;
     if (due - samples_sent_ > largest_audio_block) samples_sent_ = due - largest_audio_block;
     render_audio(static_cast<std::size_t>(due - samples_sent_));
@@ -219,6 +241,7 @@ class BrowserHost final : public Host {
   double origin_ = 0, last_yield_ = 0, last_present_ = 0, next_show_ = 0;
   std::uint64_t shown_changes_ = ~std::uint64_t{0};
   bool shown_blink_ = true;
+  bool shown_anything_ = false;
   bool waiting_ = false;
   bool closing_ = false;
 };

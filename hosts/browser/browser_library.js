@@ -13,6 +13,10 @@ mergeInto(LibraryManager.library, {
   vornake_page_audio: function (samples, count) {
     Module.vornakePage.audio(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
   },
+  // 1 while the page plays sound (started, not muted, the tab visible).
+  vornake_page_audio_wanted: function () {
+    return Module.vornakePage.audioWanted() ? 1 : 0;
+  },
   // A snapshot of the key script: the screen as shown (pixels) or the text grid (text).
   vornake_page_snapshot: function (name, pixels, width, height, text) {
     Module.vornakePage.snapshot(UTF8ToString(name), pixels ? HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height) : null,

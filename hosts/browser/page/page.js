@@ -25,6 +25,8 @@
     waits: 0,           // how often it began to do so
     ended: null,        // {program, status, message} once it has ended
     firstFrameMs: null, // from the start of the page to the first frame drawn
+    runStartMs: null,   // when the program was started
+    firstWaitMs: null,  // when it first polled an empty keyboard
     frames: 0,
     snapshots: {},      // the key script's snap: results, read back from the canvas
     keyLog: [],         // every key handed to the program: character | scan << 8
@@ -34,6 +36,7 @@
   window.vornake = state;
 
   let module = null;
+  let cLoaded = Promise.resolve();  // C: read from IndexedDB
   let image = null;
   const keys = [];
 
@@ -139,11 +142,17 @@
     e.preventDefault();
     e.stopPropagation();
     state.keyLog.push(packed);
-    if (state.running) keys.push(packed);
+    if (state.running) {
+      keys.push(packed);
+      if (sleeper) sleeper();
+    }
   });
+  document.addEventListener('visibilitychange', () => { if (!document.hidden && sleeper) sleeper(); });
   canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
 
   // --- what the module asks of the page ---------------------------------------------------
+  const hiddenSleepMs = 500;
+  let sleeper = null;  // wakes the program early
   const channel = new MessageChannel();
   const woken = [];
   channel.port1.onmessage = () => { const w = woken.shift(); if (w) w(); };
@@ -151,9 +160,9 @@
   const page = {
     present: draw,
     takeKey: () => (keys.length ? keys.shift() : -1),
+    audioWanted: () => !!speaker && audioContext.state === 'running' && !muted && !document.hidden,
     audio(samples) {
-      if (!speaker || audioContext.state !== 'running') return;
-      speaker.port.postMessage(samples.slice());
+      if (page.audioWanted()) speaker.port.postMessage(samples.slice());
     },
     snapshot(name, pixels, width, height, text) {
       if (pixels) {
@@ -166,12 +175,19 @@
     },
     waiting(on) {
       state.waiting = on;
-      if (on) ++state.waits;
+      if (on && ++state.waits === 1) state.firstWaitMs = performance.now();
     },
+    // A key wakes a sleeping program at once; in a hidden tab a silent program sleeps
+    // longer, whatever the browser does with its timers.
     wakeAfter(ms, wakeUp) {
-      if (ms > 0) { setTimeout(wakeUp, ms); return; }
-      woken.push(wakeUp);
-      channel.port2.postMessage(0);
+      if (ms <= 0) {
+        woken.push(wakeUp);
+        channel.port2.postMessage(0);
+        return;
+      }
+      if (document.hidden && !page.audioWanted()) ms = Math.max(ms, hiddenSleepMs);
+      const timer = setTimeout(() => { sleeper = null; wakeUp(); }, ms);
+      sleeper = () => { clearTimeout(timer); sleeper = null; wakeUp(); };
     },
   };
 
@@ -210,6 +226,7 @@
     if (comspec) say('Note: ' + comspec + ' names a program of the computer; the browser cannot start one.', true);
     else say('Running ' + names[program] + '.');
     state.running = program;
+    state.runStartMs = performance.now();
     canvas.focus();
     const status = await module.ccall('vornake_run', 'number',
       ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
@@ -217,6 +234,7 @@
        environment, params.get('clock') === 'modelled' ? 1 : 0, 0], { async: true });
     const message = module.ccall('vornake_message', 'string', [], []);
     state.running = null;
+    await cLoaded;
     try { await sync(false); } catch (e) { state.error = 'C: not saved: ' + e; }
     state.ended = { program, status, message };
     const how = status === 0 ? 'ended normally (status 0)' : 'ended with status ' + status;
@@ -233,6 +251,7 @@
     b.addEventListener('click', () => restartWith(b.dataset.program));
   document.getElementById('clear-c').addEventListener('click', async () => {
     if (state.running) { say('C: can be cleared when no program runs.', true); return; }
+    await cLoaded;
     removeTree('/C');
     await sync(false);
     say('C: is empty.');
@@ -249,9 +268,11 @@
     window.vornakeModule = m;
     module.FS.mkdir('/C');
     module.FS.mount(module.FS.filesystems.IDBFS, {}, '/C');
-    try { await sync(true); } catch (e) { state.error = 'C: not loaded: ' + e; }
-    state.ready = true;
+    cLoaded = sync(true).catch((e) => { state.error = 'C: not loaded: ' + e; });
     const program = params.get('program');
+    // The title on the disk never looks at C: and starts at once; the rest waits for it.
+    if (program !== 'title') await cLoaded;
+    state.ready = true;
     if (program) {
       if (!names[program]) { say('Unknown program "' + program + '": title, setup or installed.', true); return; }
       soundHint.hidden = state.audio !== 'off';
