@@ -20,10 +20,21 @@ set(VORNAKE_MAINTAINER "VORNAKE maintainers <maintainers@vornake.example>"
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vornake)
 set(CPACK_PACKAGE_VENDOR "DALVORIEN software")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VORNAKE title presenter and installer on a modelled DOS PC")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "title presenter and installer of a DOS game's distribution disk")
+# CPack puts the summary first and this below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The two programs of the VORNAKE distribution disk as they ran on a DOS PC with
+an EGA or VGA display and the PC speaker, pixel for pixel and tone for tone:
+the title presenter with its line-art opening, caption and title picture, and
+the installer that copies the game from the disk onto drive C:. They run in a
+window, in a terminal or headless for scripts.
+.
+The title flashes the whole screen many times a second; --gentle-flash shows
+those flashes at most three times a second and at lower contrast.")
 set(CPACK_PACKAGE_CONTACT "${VORNAKE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORNAKE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Debian keeps the games section for packages whose programs live in /usr/games; ours are in
+# /usr/bin beside their launchers.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -40,5 +51,8 @@ list(JOIN VORNAKE_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 find_program(VORNAKE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VORNAKE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+if(NOT EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/desktop_integration.cmake)
 endif()
 include(CPack)

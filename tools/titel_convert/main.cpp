@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "icon.h"
 #include "png_file.h"
 #include "services/display/display.h"
 #include "services/files/files.h"
@@ -103,10 +104,13 @@ titel::RgbImage render(const std::string& name, Flash flash) {
   }
 }
 
-void to_png(const std::string& in, const std::string& out, Flash flash) {
+// A Titel.dat as title shows it.
+titel::RgbImage read_picture(const std::string& in, Flash flash) {
   require_regular_file(in);
-  titel::write_png(out, render(in, flash));
+  return render(in, flash);
 }
+
+void to_png(const std::string& in, const std::string& out, Flash flash) { titel::write_png(out, read_picture(in, flash)); }
 
 }  // namespace
 
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
       "Converts the VORNAKE title picture between a 320x200 PNG and the file Titel.dat that the title program "
       "reads (8001 numbers: the header 13107520, then the plane bytes as signed 32-bit values)."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "titel_convert 1.0.0");
   std::string in, out;
 
   CLI::App* dat = app.add_subcommand(
@@ -133,6 +138,18 @@ int main(int argc, char** argv) {
                   "(background black, attribute 6 light red)")
       ->check(CLI::IsMember({"before", "during", "after"}));
 
+  int icon_size = 0;
+  titel::IconRegion region;
+  CLI::App* icon = app.add_subcommand(
+      "to-icon", "Titel.dat -> a square PNG icon: a part of the picture as to-png shows it (the snake's head and the "
+                 "apple), scaled with nearest neighbour.");
+  icon->add_option("titel", in, "Titel.dat file")->required()->check(CLI::ExistingFile);
+  icon->add_option("size", icon_size, "Width and height of the icon in pixels")->required()->check(CLI::Range(1, 4096));
+  icon->add_option("picture", out, "PNG file to write")->required();
+  icon->add_option("--x", region.x, "Left edge of the square in the picture")->capture_default_str();
+  icon->add_option("--y", region.y, "Top edge of the square in the picture")->capture_default_str();
+  icon->add_option("--side", region.side, "Side of the square in picture pixels")->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -142,6 +159,7 @@ int main(int argc, char** argv) {
     if (*dat) to_dat(in, out);
     if (*png)
       to_png(in, out, flash_name == "during" ? Flash::during : flash_name == "after" ? Flash::after : Flash::before);
+    if (*icon) titel::write_png(out, titel::icon_of(read_picture(in, Flash::before), region, icon_size));
   } catch (const std::exception& e) {
     std::cerr << "titel_convert: " << e.what() << "\n";
     return 1;
