@@ -165,6 +165,13 @@ std::vector<std::string> large_environment(int count) {
   return env;
 }
 
+// Running, not ended (an ended child of ours stays a zombie until it is reaped).
+bool alive(pid_t pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 // A display or terminal server and one program on it: processor time over the idle interval.
 struct IdleFigures {
   double program = 0, server = 0, driver_threads = 0;
@@ -172,13 +179,13 @@ struct IdleFigures {
 
 IdleFigures measure_idle(const Settings& s, pid_t program, pid_t server, const char* driver_prefix) {
   std::this_thread::sleep_for(std::chrono::duration<double>(s.settle_seconds));
-  if (waitpid(program, nullptr, WNOHANG) != 0) throw std::runtime_error("the program ended before it was measured");
+  if (!alive(program)) throw std::runtime_error("the program ended before it was measured");
   const double program0 = process_cpu_seconds(program), server0 = process_cpu_seconds(server);
   const auto threads0 = thread_cpu_seconds(program);
   const auto begin = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(s.idle_seconds));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  if (waitpid(program, nullptr, WNOHANG) != 0) throw std::runtime_error("the program ended before it was measured");
+  if (!alive(program)) throw std::runtime_error("the program ended before it was measured");
   IdleFigures f;
   f.program = (process_cpu_seconds(program) - program0) / seconds;
   f.server = (process_cpu_seconds(server) - server0) / seconds;

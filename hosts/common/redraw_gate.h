@@ -49,4 +49,15 @@ class RedrawRate {
   Clock::time_point last_{};
 };
 
+// How often an output that costs something per redraw (a terminal, where every changed cell
+// is bytes through the terminal and its server) redraws: a change of the picture up to 60
+// times a second, so every animation frame is seen; a change of the colours alone (a flash
+// state) up to 20 times a second, as a terminal can show no faster anyway. The holds of the
+// pacing are as long as the interval, so every flash state is still seen, for its interval.
+struct RedrawIntervals {
+  std::chrono::steady_clock::duration picture = std::chrono::microseconds(16667);
+  std::chrono::steady_clock::duration colours = std::chrono::milliseconds(50);
+  std::chrono::steady_clock::duration for_changes(const ScreenChanges& c) const { return c.picture ? picture : colours; }
+};
+
 }  // namespace vornake::host

@@ -112,19 +112,56 @@ void compose_notice(Cells& out, const std::vector<std::string>& lines) {
   }
 }
 
+// A half-block cell in the form that needs the fewest colour changes from those in force:
+// the upper half block, the lower one with the colours swapped, or for one colour a blank in
+// that background or a full block in that foreground. All show the same two halves.
+// `run_follows`: the next cell written is a one-coloured cell of the same colour too, so a
+// new background pays for itself in the blanks after it.
+Cell cheapest_form(const Cell& want, const Cell* in_force, bool run_follows) {
+  if (want.glyph != upper_half_block || want.fg == default_colour || want.bg == default_colour) return want;
+  const std::uint32_t upper = want.fg, lower = want.bg;
+  Cell c = want;
+  if (upper == lower) {
+    if (in_force && in_force->fg == upper && in_force->bg != upper && !run_follows) {
+      c.glyph = full_block;
+      c.bg = in_force->bg;
+    } else {
+      c.glyph = U' ';
+      if (in_force) c.fg = in_force->fg;
+    }
+    return c;
+  }
+  if (!in_force) return c;
+  const int as_upper = (in_force->fg != upper) + (in_force->bg != lower);
+  const int as_lower = (in_force->fg != lower) + (in_force->bg != upper);
+  if (as_lower < as_upper) {
+    c.glyph = lower_half_block;
+    c.fg = lower;
+    c.bg = upper;
+  }
+  return c;
+}
+
 std::string paint_changes(const Cells& shown, const Cells& wanted, const TerminalCodes& codes, bool keep_last_cell) {
   std::string out;
   int cursor_row = -1, cursor_col = -1;  // where the terminal's cursor is, -1 when not known
-  const Cell* attributes = nullptr;      // the colours in force, nullptr when not known
+  Cell in_force;                         // the colours in force, when known
+  bool known = false;
+  const bool colours = codes.draws_colours();
   for (int row = 0; row < wanted.rows; ++row) {
     for (int col = 0; col < wanted.columns; ++col) {
       const Cell& want = wanted.at(row, col);
       if (want == shown.at(row, col)) continue;
       if (keep_last_cell && row == wanted.rows - 1 && col == wanted.columns - 1) continue;
       if (row != cursor_row || col != cursor_col) out += codes.move(row, col);
-      out += codes.attributes(want, attributes);
-      attributes = &want;
-      out += utf8_encode(want.glyph == 0 ? U' ' : want.glyph);
+      const bool one_colour = want.glyph == upper_half_block && want.fg == want.bg;
+      const bool run_follows = one_colour && col + 1 < wanted.columns && wanted.at(row, col + 1) == want &&
+                               !(shown.at(row, col + 1) == want);
+      const Cell written = colours ? cheapest_form(want, known ? &in_force : nullptr, run_follows) : want;
+      out += codes.attributes(written, known ? &in_force : nullptr);
+      in_force = written;
+      known = true;
+      out += utf8_encode(written.glyph == 0 ? U' ' : written.glyph);
       cursor_row = row;
       cursor_col = col + 1;
       if (cursor_col >= wanted.columns) cursor_row = -1;  // a wrap may be pending

@@ -12,6 +12,8 @@ namespace vornake::host {
 // A colour the terminal chooses itself (its default foreground or background).
 inline constexpr std::uint32_t default_colour = 0xFF000000;
 inline constexpr char32_t upper_half_block = U'\u2580';
+inline constexpr char32_t lower_half_block = U'\u2584';
+inline constexpr char32_t full_block = U'\u2588';
 
 struct Cell {
   char32_t glyph = U' ';
@@ -60,11 +62,15 @@ class TerminalCodes {
   // Switches the colours and blinking from those of `previous` (nullptr: unknown) to `cell`'s.
   virtual std::string attributes(const Cell& cell, const Cell* previous) const = 0;
   virtual std::string reset_attributes() const = 0;
+  // The terminal shows the cells' colours (false: only its own, with reverse video).
+  virtual bool draws_colours() const { return true; }
 };
 
 // The output that turns `shown` into `wanted` (same size): only cells that differ are
 // written. With `keep_last_cell` the bottom right cell is left alone, for terminals that
-// scroll when it is written.
+// scroll when it is written. A half block is written in whichever of its equal forms (upper
+// or lower half block, a blank or a full block for one colour) needs the fewest colour
+// changes, so what a flash of the background changes costs few bytes a cell.
 std::string paint_changes(const Cells& shown, const Cells& wanted, const TerminalCodes& codes, bool keep_last_cell);
 
 // The rows of the text screen as they stay in the terminal after the program: up to the last

@@ -52,6 +52,7 @@ class TerminalDevice final : public TerminalCodes {
   std::string move(int row, int column) const override;
   std::string attributes(const Cell& cell, const Cell* previous) const override;
   std::string reset_attributes() const override;
+  bool draws_colours() const override { return depth_ != ColourDepth::none; }
 
  private:
   std::string colour_code(std::uint32_t rgb, bool background) const;

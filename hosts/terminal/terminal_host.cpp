@@ -15,6 +15,7 @@
 #include "hosts/common/host.h"
 #include "hosts/common/host_modules.h"
 #include "hosts/common/flash_filter.h"
+#include "hosts/common/redraw_gate.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/terminal/terminal_cells.h"
@@ -30,7 +31,7 @@ namespace vornake::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto redraw_interval = std::chrono::microseconds(16667);  // at most 60 redraws a second
+constexpr RedrawIntervals redraw_intervals;  // 60 a second for the picture, 20 for colours alone
 constexpr auto input_interval = std::chrono::milliseconds(2);       // keyboard checks while drawing
 constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll that found nothing new
 constexpr auto longest_wait = std::chrono::milliseconds(10);
@@ -209,18 +210,33 @@ class TerminalHost final : public Host {
     return static_cast<std::uint32_t>(v.cursor_words[v.visible_page & 7]) << 1 | (cursor_shown() ? 1u : 0u);
   }
 
+  // What the next redraw must do, and so how soon it may come.
+  ScreenChanges pending_changes() const {
+    ScreenChanges c = watch_.since_drawn();
+    if (!painted_ || resized_ || cursor_state() != drawn_cursor_) c.picture = true;
+    if (flash_.holding()) c.colours = true;  // the filter lets the background change later
+    return c;
+  }
+
   void maybe_present() {
-    if (Clock::now() - last_present_ < redraw_interval) return;
-    if (painted_ && !resized_ && pc::machine.video.changes == drawn_changes_ && cursor_state() == drawn_cursor_ &&
-        !flash_.holding())
-      return;
+    const ScreenChanges changes = pending_changes();
+    if (!changes.any() || Clock::now() - last_present_ < redraw_intervals.for_changes(changes)) return;
     present();
   }
 
-  // Something complete is on the screen: show it and keep it there for some redraw intervals.
+  // Something complete is on the screen: show it and keep it there for some redraw intervals
+  // (of the picture, or of the colours when only they changed).
   void show_and_hold(int refreshes) {
+    const auto interval = redraw_intervals.for_changes(pending_changes());
+    for (auto now = Clock::now(); now < last_present_ + interval; now = Clock::now()) {
+      read_keys();
+      check_stop();
+      device_.wait_for_input(static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(last_present_ + interval - now).count()));
+      turn();
+    }
     present();
-    const auto until = last_present_ + redraw_interval * refreshes;
+    const auto until = last_present_ + interval * refreshes;
     for (auto now = Clock::now(); now < until; now = Clock::now()) {
       read_keys();
       check_stop();
@@ -241,7 +257,11 @@ class TerminalHost final : public Host {
     }
     if (out.columns < graphics_min_columns || out.rows < graphics_min_rows)
       return too_small(out, graphics_min_columns, graphics_min_rows);
-    const pc::ShownColours colours = render_visible_screen_through(flash_, frame_);
+    // Display memory is read again only when the picture changed; colours alone colour the
+    // kept index frame.
+    if (watch_.since_drawn().picture || indices_.indices.empty()) pc::render_visible_indices(indices_);
+    const pc::ShownColours colours = flash_.shown_now();
+    pc::colour_index_frame(indices_, colours, frame_);
     const PictureFit fit = fit_picture(frame_.width, frame_.height, out.columns, out.rows);
     const std::uint32_t background = colours[0];
     compose_half_blocks(frame_, background, out, (out.rows - fit.rows) / 2, (out.columns - fit.columns) / 2,
@@ -279,7 +299,7 @@ class TerminalHost final : public Host {
     }
     device_.write(out);
     std::swap(shown_, wanted_);
-    drawn_changes_ = pc::machine.video.changes;
+    watch_.drawn();
     drawn_cursor_ = cursor_state();
   }
 
@@ -297,9 +317,11 @@ class TerminalHost final : public Host {
   pc::MachineTime origin_machine_ = 0;
 
   Cells shown_, wanted_;
+  pc::IndexFrame indices_;
   pc::RgbFrame frame_;
+  ChangeWatch watch_;
   bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
-  std::uint64_t drawn_changes_ = 0, idle_changes_ = 0;
+  std::uint64_t idle_changes_ = 0;
   std::uint32_t drawn_cursor_ = 0;
   Clock::time_point last_present_{}, last_input_{};
 };

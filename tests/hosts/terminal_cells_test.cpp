@@ -102,6 +102,29 @@ TEST(TerminalCells, PaintWritesOnlyWhatChanged) {
   EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,2>[FFFFFF/AA0000]\xC3\x9C[0]");
 }
 
+TEST(TerminalCells, HalfBlocksAreWrittenInTheFormWithTheFewestColourChanges) {
+  const FakeCodes codes;
+  Cells shown, wanted;
+  shown.reset(6, 1);
+  wanted.reset(6, 1);
+  wanted.at(0, 0) = Cell{upper_half_block, 0x55FF55, 0x000000};
+  wanted.at(0, 1) = Cell{upper_half_block, 0xAAAAAA, 0xAAAAAA};  // the flashing background
+  wanted.at(0, 2) = Cell{upper_half_block, 0xAAAAAA, 0xAAAAAA};
+  wanted.at(0, 3) = Cell{upper_half_block, 0xAAAAAA, 0x000000};
+  wanted.at(0, 4) = Cell{upper_half_block, 0x000000, 0x000000};
+  wanted.at(0, 5) = Cell{upper_half_block, 0x000000, 0xAAAAAA};
+  // A blank keeps the foreground in force; the lower half block needs only a new foreground
+  // where the upper one would need two colours; a full block of the foreground in force; the
+  // upper half block again where it needs no change at all.
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false),
+            "<0,0>[55FF55/000000]\xE2\x96\x80[55FF55/AAAAAA]  [000000/AAAAAA]\xE2\x96\x84\xE2\x96\x88\xE2\x96\x80[0]");
+  // As the first cell written, a one-coloured cell is a blank in its own colours.
+  wanted.at(0, 0) = Cell{upper_half_block, 0x0000AA, 0x0000AA};
+  shown = wanted;
+  shown.at(0, 0) = {};
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,0>[0000AA/0000AA] [0]");
+}
+
 TEST(TerminalCells, LastTextScreenEndsAtItsLastRowOrTheCursor) {
   const FakeCodes codes;
   Cells text;
