@@ -110,25 +110,18 @@ Destination copy_destination(const std::string& word) {
 
 // One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
 enum class CopyStep { copied, onto_itself, failed };
-CopyStep copy_one(const DosPath& target, const std::vector<fs::path>& sources, DosError& failure) {
-  const std::string& name = target.components.empty() ? std::string() : target.components.back();
-  if (target.components.empty() || dos_has_wildcards(name) || name == "." || name == "..") {
-    failure = target.components.empty() ? DosError::access_denied : DosError::path_not_found;
-    return CopyStep::failed;
-  }
-  DosPath folder = target;
-  folder.components.pop_back();
-  const ResolvedPath where = dos_resolve(folder);
-  std::error_code ec;
-  if (where.error != DosError::none || !fs::is_directory(where.host_path, ec)) {
+// `name` in the destination's folder, which copy_destination found to be a folder.
+CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
+                  DosError& failure) {
+  if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
     failure = DosError::path_not_found;
     return CopyStep::failed;
   }
-  // The listing says whether the target is there already: only then can it be a source or
-  // a folder.
-  fs::path host = where.host_path / name;
-  if (const auto existing = dos_find_entry(where.host_path, name)) {
-    if (!dos_entry_inside_drive(target.drive, *existing)) {
+  // The folder's listing says whether the target is there already: only then can it be a
+  // source or a folder.
+  fs::path host = dest.host_folder / name;
+  if (const auto existing = dos_find_entry(dest.host_folder, name)) {
+    if (!dos_entry_inside_drive(dest.folder.drive, *existing)) {
       failure = DosError::access_denied;
       return CopyStep::failed;
     }
@@ -211,7 +204,7 @@ void command_copy(Session& s, std::string_view rest) {
       from.push_back(src->entry.host_path);
     }
     DosError failure = DosError::none;
-    switch (copy_one(job.target, from, failure)) {
+    switch (copy_one(dest, job.target.components.back(), from, failure)) {
       case CopyStep::copied: ++copied; continue;
       case CopyStep::onto_itself: write_line(text::onto_itself); break;
       case CopyStep::failed: write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure)); break;
@@ -394,7 +387,7 @@ void command_xcopy(Session& s, std::string_view rest) {
     for (const DosEntry& f : source.files) {
       write_line(dos_path_text(child(source.folder, f.name)));
       DosError failure = DosError::none;
-      switch (copy_one(child(dest.folder, *single_name), {f.host_path}, failure)) {
+      switch (copy_one(dest, *single_name, {f.host_path}, failure)) {
         case CopyStep::copied: ++run.copied; break;
         case CopyStep::onto_itself: write_line(text::onto_itself); run.failed_level = 4; break;
         case CopyStep::failed:
