@@ -6,7 +6,6 @@
 set -u
 title=$(readlink -f "${1:?title binary}")
 build=$(dirname "$(dirname "$title")")
-src=$(readlink -f "${3:?source folder}")
 
 command -v cmake >/dev/null 2>&1 || { echo "skipped: no cmake"; exit 77; }
 work=$(mktemp -d)
