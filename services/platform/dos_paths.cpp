@@ -355,8 +355,6 @@ void dos_note_written(const fs::path& host_path, bool folder) {
   if (!added && at->second.host_path == host_path) at->second = std::move(e);
 }
 
-void dos_note_changed_folder(const fs::path& host_folder) { cache().folders.erase(host_folder.string()); }
-
 std::vector<DosEntry> dos_list_folder(const fs::path& host_folder) {
   const auto listing = listing_of(host_folder);
   std::vector<DosEntry> out;

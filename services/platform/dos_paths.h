@@ -129,7 +129,7 @@ bool dos_entry_inside_drive(int drive, const DosEntry& entry);
 // --- the listing cache ---
 // While a DosListingScope lives, every host folder is listed at most once and its entries
 // are kept: one command looks up many names in the same folders. The command's own writes
-// go into the kept listings through the notes below; whatever else changes on the host
+// go into the kept listings through dos_note_written; whatever else changes on the host
 // shows at the next command, when the listings are taken again.
 class DosListingScope {
  public:
@@ -140,7 +140,5 @@ class DosListingScope {
 };
 // A file or a folder was made or replaced at this host path (not a link).
 void dos_note_written(const std::filesystem::path& host_path, bool folder);
-// Entries of this host folder were removed or renamed: it is listed again when next asked.
-void dos_note_changed_folder(const std::filesystem::path& host_folder);
 
 }  // namespace vornake::pc
