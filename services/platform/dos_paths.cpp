@@ -76,8 +76,11 @@ std::optional<std::vector<std::string>> components_inside(const fs::path& root, 
   return out;
 }
 
+// A folder's entries by DOS name, in name order.
 using Listing = std::map<std::string, DosEntry, std::less<>>;
 
+// What is kept while a DosListingScope lives: the listings by host folder, each drive root's
+// canonical form (for the check of a path through a link) and the drive folders found there.
 struct ListingCache {
   int scopes = 0;
   std::unordered_map<std::string, std::shared_ptr<Listing>> folders;
@@ -320,11 +323,16 @@ Listing read_listing(const fs::path& host_folder) {
   return out;
 }
 
+// A folder named with or without a separator at its end is one folder.
+std::string folder_key(const fs::path& folder) {
+  return folder.has_filename() ? folder.string() : folder.parent_path().string();
+}
+
 // The listing of a folder: the kept one inside a scope, else a fresh one.
 std::shared_ptr<Listing> listing_of(const fs::path& host_folder) {
   ListingCache& c = cache();
   if (c.scopes == 0) return std::make_shared<Listing>(read_listing(host_folder));
-  auto& kept = c.folders[host_folder.string()];
+  auto& kept = c.folders[folder_key(host_folder)];
   if (!kept) kept = std::make_shared<Listing>(read_listing(host_folder));
   return kept;
 }
@@ -345,7 +353,7 @@ DosListingScope::~DosListingScope() {
 void dos_note_written(const fs::path& host_path, bool folder) {
   ListingCache& c = cache();
   if (c.scopes == 0) return;
-  const auto kept = c.folders.find(host_path.parent_path().string());
+  const auto kept = c.folders.find(folder_key(host_path.parent_path()));
   if (kept == c.folders.end()) return;
   const auto name = dos_visible_name(host_path.filename().string());
   if (!name) return;
