@@ -1,6 +1,8 @@
 #include "services/display/viewport.h"
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -22,6 +24,82 @@ std::int16_t wrap16(int value) { return static_cast<std::int16_t>(static_cast<st
 
 int round_to_int(float value) { return static_cast<int>(round_half_even(static_cast<double>(value))); }
 
+// Pixels handed to the graphics controller at a time (one entry per byte written).
+constexpr int chunk_pixels = 512;
+
+// The style's bits, one per pixel: the pattern turns left before each pixel and the bit
+// turned out of the top decides. Solid lines skip the bookkeeping.
+template <bool styled>
+struct StyleBits {
+  std::uint16_t pattern;
+  std::uint8_t next() {
+    if constexpr (!styled) {
+      return 0xFF;
+    } else {
+      const bool on = pattern & 0x8000;
+      pattern = static_cast<std::uint16_t>(pattern << 1 | pattern >> 15);
+      return on ? 0xFF : 0x00;
+    }
+  }
+};
+
+// Walks the segment from (xs, ys), dx and dy its absolute extents, s the sign of its y
+// direction, by the incremental form of the pixel selection rule. Pixel i of an x-major
+// segment lies at ys + s * floor((2*i*dy + dx) / (2*dx)): `num` holds 2*i*dy + dx reduced
+// below 2*dx, so the row steps exactly when the floor grows, at most once per pixel as
+// dy <= dx (and the same with the axes exchanged). The pixels of one row that share a byte
+// go to the graphics controller as one masked write; the steps are taken without branches,
+// as a line's steps follow no pattern a processor could guess.
+template <bool styled>
+void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, std::uint16_t style) {
+  std::array<pc::MaskedByte, chunk_pixels + 1> bytes;
+  StyleBits<styled> bits{style};
+  const int row_step = s * (display.current.width / 8);
+  int row = ys * (display.current.width / 8);
+  int x = xs;
+  if (dx >= dy && dx > 0) {
+    long long num = dx;
+    const long long up = 2LL * dy, wrap = 2LL * dx;
+    unsigned mask = 0;
+    for (int first = 0; first <= dx; first += chunk_pixels) {
+      const int last = std::min(dx, first + chunk_pixels - 1);
+      std::size_t count = 0;
+      for (int i = first; i <= last; ++i) {
+        mask |= (0x80u >> (x & 7)) & bits.next();
+        num += up;
+        const bool row_change = num >= wrap;
+        // The entry is written every time and kept only when the run ends in this byte.
+        const bool ends = (x & 7) == 7 || row_change || i == last;
+        bytes[count] = {static_cast<std::uint32_t>(row + (x >> 3)), static_cast<std::uint8_t>(mask)};
+        count += ends && mask != 0 && row + (x >> 3) >= 0;
+        mask = ends ? 0u : mask;
+        num -= row_change ? wrap : 0;
+        row += row_change ? row_step : 0;
+        ++x;
+      }
+      pc::plane_write_masked(bytes.data(), count, colour);
+    }
+  } else {
+    long long num = dy;
+    const long long across = 2LL * dx, wrap = 2LL * dy;
+    for (int first = 0; first <= dy; first += chunk_pixels) {
+      const int last = std::min(dy, first + chunk_pixels - 1);
+      std::size_t count = 0;
+      for (int j = first; j <= last; ++j) {
+        const std::uint8_t mask = static_cast<std::uint8_t>((0x80u >> (x & 7)) & bits.next());
+        bytes[count] = {static_cast<std::uint32_t>(row + (x >> 3)), mask};
+        count += mask != 0 && row + (x >> 3) >= 0;
+        row += row_step;
+        num += across;
+        const bool column_change = dy > 0 && num >= wrap;
+        num -= column_change ? wrap : 0;
+        x += column_change ? 1 : 0;
+      }
+      pc::plane_write_masked(bytes.data(), count, colour);
+    }
+  }
+}
+
 // Draws the segment by the pixel selection rule: from the end with the smaller x (the second
 // end when both x are equal), minor-axis steps where the exact line passes half-way or more.
 void draw_segment(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
@@ -38,29 +116,10 @@ void draw_segment(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint
     pc::plane_fill_span(xs, xe, ys, colour);
     return;
   }
-  std::uint16_t pattern = style;
-  auto plot = [&](int x, int y) {
-    const bool on = pattern & 0x8000;
-    pattern = static_cast<std::uint16_t>(pattern << 1 | pattern >> 15);
-    if (on) pc::plane_set_pixel(x, y, colour);
-  };
-  if (dx >= dy && dx > 0) {
-    int y = ys;
-    long long num = dx;  // (2*i*dy + dx) kept below 2*dx
-    for (int i = 0; i <= dx; ++i) {
-      plot(xs + i, y);
-      num += 2LL * dy;
-      while (num >= 2LL * dx) num -= 2LL * dx, y += s;
-    }
-  } else {
-    int x = xs;
-    long long num = dy;
-    for (int j = 0; j <= dy; ++j) {
-      plot(x, ys + s * j);
-      num += 2LL * dx;
-      while (dy > 0 && num >= 2LL * dy) num -= 2LL * dy, ++x;
-    }
-  }
+  if (style == solid)
+    walk_segment<false>(xs, ys, dx, dy, s, colour, style);
+  else
+    walk_segment<true>(xs, ys, dx, dy, s, colour, style);
 }
 
 void clip_and_draw(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
@@ -84,6 +143,10 @@ void draw_filled_box(int x1, int y1, int x2, int y2, std::uint8_t colour, std::u
   if (!top.accepted) return;
   const int from = std::min(top.x1, top.x2), to = std::max(top.x1, top.x2);
   pace(pc::PacePoint::area_fill);
+  if (style == solid) {
+    pc::plane_fill_rect(from, top_row, to, bottom_row, colour);
+    return;
+  }
   for (int y = top_row; y <= bottom_row; ++y) draw_segment(from, y, to, y, colour, style);
 }
 
@@ -259,7 +322,7 @@ void centre_last_point() {
 
 void fill_rect(int left, int top, int right, int bottom, std::uint8_t colour) {
   pace(pc::PacePoint::area_fill);
-  for (int y = top; y <= bottom; ++y) pc::plane_fill_span(left, right, y, colour);
+  pc::plane_fill_rect(left, top, right, bottom, colour);
 }
 
 }  // namespace vornake

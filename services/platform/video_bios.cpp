@@ -290,26 +290,68 @@ std::uint8_t plane_get_pixel(int x, int y) {
   return a;
 }
 
-void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute) {
-  if (x1 < x0) return;
+namespace {
+// Rows y0..y1 of the run x0..x1 (inclusive) in every plane: the partial end bytes through
+// their bit masks, the whole bytes between them at once.
+void fill_rows(int x0, int x1, int y0, int y1, std::uint8_t attribute) {
   const BiosModeGeometry& g = current_geometry();
-  const std::uint32_t row = page_base(video().active_page) + static_cast<std::uint32_t>(y * (g.width / 8));
+  const int bytes_per_row = g.width / 8;
+  const std::uint32_t base = page_base(video().active_page);
   const int b0 = x0 >> 3, b1 = x1 >> 3;
   const std::uint8_t first = static_cast<std::uint8_t>(0xFF >> (x0 & 7));
   const std::uint8_t last = static_cast<std::uint8_t>(0xFF << (7 - (x1 & 7)));
   for (int p = 0; p < 4; ++p) {
-    std::uint8_t* bytes = video().planes[p].data() + row;
     const bool set = attribute >> p & 1;
-    auto put = [&](int b, std::uint8_t mask) {
+    const std::uint8_t fill = set ? 0xFF : 0x00;
+    auto put = [&](std::uint8_t* bytes, int b, std::uint8_t mask) {
       bytes[b] = static_cast<std::uint8_t>(set ? (bytes[b] | mask) : (bytes[b] & ~mask));
     };
-    if (b0 == b1) {
-      put(b0, static_cast<std::uint8_t>(first & last));
-    } else {
-      put(b0, first);
-      if (b1 - b0 > 1) std::memset(bytes + b0 + 1, set ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
-      put(b1, last);
+    for (int y = y0; y <= y1; ++y) {
+      std::uint8_t* bytes = video().planes[p].data() + base + static_cast<std::uint32_t>(y * bytes_per_row);
+      if (b0 == b1) {
+        put(bytes, b0, static_cast<std::uint8_t>(first & last));
+      } else {
+        put(bytes, b0, first);
+        if (b1 - b0 > 1) std::memset(bytes + b0 + 1, fill, static_cast<std::size_t>(b1 - b0 - 1));
+        put(bytes, b1, last);
+      }
     }
+  }
+  picture_shown();
+}
+}  // namespace
+
+void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute) {
+  if (x1 < x0) return;
+  fill_rows(x0, x1, y, y, attribute);
+}
+
+void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute) {
+  if (x1 < x0 || y1 < y0) return;
+  fill_rows(x0, x1, y0, y1, attribute);
+}
+
+void plane_write_masked(const MaskedByte* bytes, std::size_t count, std::uint8_t attribute) {
+  const std::uint32_t base = page_base(video().active_page);
+  auto& planes = video().planes;
+  std::uint8_t* p0 = planes[0].data();
+  std::uint8_t* p1 = planes[1].data();
+  std::uint8_t* p2 = planes[2].data();
+  std::uint8_t* p3 = planes[3].data();
+  // Set/reset: each plane's colour bit spread over the byte.
+  const auto fill = [&](int p) { return static_cast<std::uint8_t>((attribute >> p & 1) ? 0xFF : 0x00); };
+  const std::uint8_t f0 = fill(0), f1 = fill(1), f2 = fill(2), f3 = fill(3);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t at = base + bytes[i].offset;
+    if (at >= 65536) continue;
+    const std::uint8_t m = bytes[i].mask, keep = static_cast<std::uint8_t>(~m);
+    // All four latches are read before any plane is written: the planes lie 64 KB apart, and
+    // a read behind a write to the same low address bits would wait for that write.
+    const std::uint8_t l0 = p0[at], l1 = p1[at], l2 = p2[at], l3 = p3[at];
+    p0[at] = static_cast<std::uint8_t>((l0 & keep) | (f0 & m));
+    p1[at] = static_cast<std::uint8_t>((l1 & keep) | (f1 & m));
+    p2[at] = static_cast<std::uint8_t>((l2 & keep) | (f2 & m));
+    p3[at] = static_cast<std::uint8_t>((l3 & keep) | (f3 & m));
   }
   picture_shown();
 }

@@ -2,6 +2,7 @@
 // Rows and columns here are 0-based, as the BIOS counts them.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vornake::pc {
@@ -79,6 +80,18 @@ void plane_set_pixel(int x, int y, std::uint8_t attribute);
 std::uint8_t plane_get_pixel(int x, int y);
 // Solid run x0..x1 (inclusive) of row y: whole bytes are written at once.
 void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute);
+// Solid rectangle x0..x1, y0..y1 (inclusive): every row as plane_fill_span does it.
+void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute);
+
+// One CPU write of a run through the graphics controller in set/reset mode with all four
+// planes enabled: the bits set in `mask` of the byte at `offset` (from the active page's
+// start) take the attribute's plane bits; the other bits keep their latched value. A line
+// walker gathers the pixels that share a byte into one entry.
+struct MaskedByte {
+  std::uint32_t offset;
+  std::uint8_t mask;
+};
+void plane_write_masked(const MaskedByte* bytes, std::size_t count, std::uint8_t attribute);
 
 // Graphics controller functions for write mode 0.
 enum class EgaFunction : std::uint8_t { replace = 0x00, and_ = 0x08, or_ = 0x10, xor_ = 0x18 };
