@@ -21,36 +21,108 @@ constexpr std::uint8_t blank = 32, double_quote = 34, comma = 44;
 // The work area of the one read in progress.
 std::array<char, field_capacity> field_text;
 
-// The next byte of the file without consuming it, or no_more_bytes; refills an exhausted buffer.
-int peek(OpenFile& file) {
-  if (file.position == file.count) {
-    files::refill(file);
-    if (file.count == 0) return no_more_bytes;
-  }
-  return file.buffer[file.position];
-}
+// The file's block buffer read from local copies of its position and count, so the scan runs
+// through the block without going back to the record for every byte; the record learns the
+// position again before a refill and when the read is done.
+class BlockCursor {
+ public:
+  explicit BlockCursor(OpenFile& file)
+      : file_(file), bytes_(file.buffer.get()), position_(file.position), count_(file.count) {}
+  BlockCursor(const BlockCursor&) = delete;
+  BlockCursor& operator=(const BlockCursor&) = delete;
+  ~BlockCursor() { file_.position = position_; }
 
-void consume(OpenFile& file) { ++file.position; }
+  // The next byte of the file without consuming it, or no_more_bytes; refills an exhausted
+  // buffer.
+  int peek() {
+    if (position_ == count_ && !next_block()) return no_more_bytes;
+    return bytes_[position_];
+  }
+  void consume() { ++position_; }
+
+  // Field bytes up to the next separator, end-of-file mark or the end of the block, taken
+  // in one pass: TAB and LF are passed over, the others go to `text` from `length` on while
+  // it has room. The byte that stopped the scan is left unconsumed.
+  std::size_t scan_field(char* text, std::size_t length) {
+    std::uint16_t at = position_;
+    while (at != count_ && length != field_capacity) {
+      const std::uint8_t b = bytes_[at];
+      if (b == comma || b == blank || b == carriage_return || b == end_of_file_mark) break;
+      ++at;
+      if (b != tab && b != line_feed) text[length++] = static_cast<char>(b);
+    }
+    position_ = at;
+    return length;
+  }
+
+ private:
+  bool next_block() {
+    file_.position = position_;
+    files::refill(file_);
+    bytes_ = file_.buffer.get();
+    position_ = file_.position;
+    count_ = file_.count;
+    return count_ != 0;
+  }
+
+  OpenFile& file_;
+  const std::uint8_t* bytes_;
+  std::uint16_t position_, count_;
+};
 
 // After a field that ended at a separator: a double quote (only met after a field cut at
 // 255 bytes), blanks, TABs and LFs are passed over, then one CR with the LF after it, or one
 // comma. Anything else begins the next field.
-void finish_field(OpenFile& file) {
-  int b = peek(file);
+void finish_field(BlockCursor& in) {
+  int b = in.peek();
   if (b == double_quote) {
-    consume(file);
-    b = peek(file);
+    in.consume();
+    b = in.peek();
   }
   while (b == blank || b == tab || b == line_feed) {
-    consume(file);
-    b = peek(file);
+    in.consume();
+    b = in.peek();
   }
   if (b == carriage_return) {
-    consume(file);
-    if (peek(file) == line_feed) consume(file);
+    in.consume();
+    if (in.peek() == line_feed) in.consume();
   } else if (b == comma) {
-    consume(file);
+    in.consume();
   }
+}
+
+// The line number files mostly hold, read straight from the block: blanks, a plain integer
+// of up to 18 digits with an optional sign, then CR LF or a comma, all inside the block.
+// That is what the field rules read for it (the field ends at the CR or comma, which the
+// finish passes over with the LF), so the position moves past it and the value is the
+// integer. False, with nothing consumed, for anything else.
+bool plain_integer_line(OpenFile& file, std::int64_t& value) {
+  const std::uint8_t* bytes = file.buffer.get();
+  const std::size_t count = file.count;
+  std::size_t at = file.position;
+  while (at < count && bytes[at] == blank) ++at;
+  const bool negative = at < count && bytes[at] == '-';
+  if (at < count && (bytes[at] == '+' || bytes[at] == '-')) ++at;
+  const std::size_t first = at;
+  std::int64_t m = 0;
+  while (at < count && at - first < 18) {
+    const auto d = static_cast<unsigned>(bytes[at] - '0');
+    if (d > 9) break;
+    m = m * 10 + static_cast<std::int64_t>(d);
+    ++at;
+  }
+  if (at == first || at >= count) return false;
+  if (bytes[at] == carriage_return) {
+    if (at + 1 >= count || bytes[at + 1] != line_feed) return false;
+    at += 2;
+  } else if (bytes[at] == comma) {
+    at += 1;
+  } else {
+    return false;
+  }
+  file.position = static_cast<std::uint16_t>(at);
+  value = negative ? -m : m;
+  return true;
 }
 
 }  // namespace
@@ -60,31 +132,36 @@ long double input_number(std::int16_t file_number) {
   if (!found) raise_error(52);
   OpenFile& file = *found;
   if (file.mode != files::FileMode::input) raise_error(54);
-
-  int b = peek(file);
-  while (b == blank) {
-    consume(file);
-    b = peek(file);
-  }
-  if (b == no_more_bytes || b == end_of_file_mark) raise_error(62);
+  std::int64_t integer = 0;
+  if (plain_integer_line(file, integer)) return static_cast<long double>(integer);
 
   std::size_t length = 0;
-  bool finish = true;
-  for (;;) {
-    if (length == field_capacity) break;
-    b = peek(file);
-    if (b == comma || b == blank || b == carriage_return) break;
-    if (b == end_of_file_mark || b == no_more_bytes) {
-      finish = false;
-      break;
+  bool finish = true, nothing_left = false;
+  {
+    BlockCursor in(file);
+    int b = in.peek();
+    while (b == blank) {
+      in.consume();
+      b = in.peek();
     }
-    consume(file);
-    if (b == tab || b == line_feed) continue;
-    field_text[length++] = static_cast<char>(b);
+    nothing_left = b == no_more_bytes || b == end_of_file_mark;
+    for (; !nothing_left;) {
+      length = in.scan_field(field_text.data(), length);
+      if (length == field_capacity) break;
+      b = in.peek();  // the byte that stopped the scan, or the next block's first
+      if (b == comma || b == blank || b == carriage_return) break;
+      if (b == end_of_file_mark || b == no_more_bytes) {
+        finish = false;
+        break;
+      }
+    }
+    if (finish && !nothing_left) finish_field(in);
   }
-  if (finish) finish_field(file);
+  if (nothing_left) raise_error(62);  // the record holds the position of the blanks passed
 
-  const FieldNumber number = convert_number_field(std::string_view(field_text.data(), length));
+  const std::string_view field(field_text.data(), length);
+  if (!field.empty() && field[0] != '&' && plain_integer_field(field, integer)) return static_cast<long double>(integer);
+  const FieldNumber number = convert_number_field(field);
   if (number.overflow) set_pending_numeric_error(6);
   return number.value;
 }

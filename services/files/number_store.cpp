@@ -6,7 +6,7 @@
 
 namespace vornake {
 
-std::int32_t store_rounded_int32(long double value) {
+std::int32_t store_rounded_int32_extended(long double value) {
   // Nearest integer, ties to even, whatever the host's rounding mode. Beyond 2^32 (or not a
   // number) nothing can round into the range; inside, value - floor(value) is exact.
   if (!(value > -4294967296.0L && value < 4294967296.0L)) {

@@ -58,7 +58,9 @@ long double radix_value(std::string_view text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
-FieldNumber decimal_value(std::string_view text) {
+}  // namespace
+
+FieldNumber decimal_field_value(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -118,8 +120,6 @@ FieldNumber decimal_value(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
 long double built_power_of_ten(unsigned n) {
   const bool beyond = n > ten_to_4096;
   if (beyond) n -= ten_to_4096;
@@ -133,7 +133,13 @@ long double built_power_of_ten(unsigned n) {
 
 FieldNumber convert_number_field(std::string_view field) {
   if (!field.empty() && field[0] == '&') return FieldNumber{radix_value(field), false};
-  return decimal_value(field);
+  FieldNumber out;
+  std::int64_t integer = 0;
+  if (plain_integer_field(field, integer)) {
+    out.value = static_cast<long double>(integer);
+    return out;
+  }
+  return decimal_field_value(field);
 }
 
 }  // namespace vornake

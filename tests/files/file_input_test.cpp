@@ -156,6 +156,30 @@ TEST_F(FileInput, EveryBlockSizeReadsTheSameNumbers) {
   }
 }
 
+TEST_F(FileInput, PlainIntegerLinesAndOtherFormsReadAsTheirFieldsConvert) {
+  // Plain integer lines, which are read straight from the block, between lines the field
+  // rules have to take apart; every value is what the field's text converts to.
+  const char* fields[] = {"42", "-17", "+8", "0", "-0", "000123", "123456789012345678", "1234567890123456789",
+                          "12.5", "-3E2", "&H7F", "7x", "1\t2", "9\n9"};
+  const char* ends[] = {"\r\n", ",", "  \r\n", " , ", "\r", "\t\r\n"};
+  std::string text;
+  Values expected;
+  for (int i = 0; i < 400; ++i) {
+    const std::string field = fields[static_cast<std::size_t>(i) % std::size(fields)];
+    const std::string& end = ends[static_cast<std::size_t>(i / 3) % std::size(ends)];
+    text += std::string(static_cast<std::size_t>(i % 4 == 0 ? 2 : 0), ' ') + field + end;
+    std::string kept;  // TAB and LF inside a field are passed over
+    for (const char c : field)
+      if (c != '\t' && c != '\n') kept += c;
+    expected.push_back(convert_number_field(kept).value);
+  }
+  for (const std::int16_t block : {std::int16_t{128}, std::int16_t{1}, std::int16_t{5}, std::int16_t{31}}) {
+    const Reading r = read_numbers(text, block);
+    EXPECT_EQ(r.values, expected) << "block size " << block;
+    EXPECT_EQ(r.error, 62u) << "block size " << block;
+  }
+}
+
 TEST_F(FileInput, ANumberCostsNoSystemCallUntilItsBytesCrossTheBlock) {
   // Sixteen lines of eight bytes fill the first 128-byte block exactly; the seventeenth
   // number needs a refill, whose file-pointer call here meets a drive that is not ready.
