@@ -107,7 +107,7 @@ const HostileCase cases[] = {
      },
      "XCOPY A:\\SRC C:\\DST\\ /S",
      {"Quelldatei(en) werden gelesen...", "", "A:\\SRC\\ECHT\\EINS.TXT",
-      "Zyklische Kopie kann nicht ausgef" + ue + "hrt werden - A:\\SRC\\VERWEIS", "        1 Datei(en) kopiert"},
+      "Verzeichnis bereits kopiert - A:\\SRC\\VERWEIS", "        1 Datei(en) kopiert"},
      {"DST/", "DST/ECHT/", "DST/ECHT/EINS.TXT=1"},
      0},
     {"XcopyToAPathAboveTheRootNamesTheCause", [](const FolderTree& t) { t.add("A/SRC/EINS.TXT", "1"); },

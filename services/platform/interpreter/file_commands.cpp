@@ -219,6 +219,18 @@ void command_copy(Session& s, std::string_view rest) {
 
 namespace {
 
+// Whether `inner` lies in `outer` or below it (links followed).
+bool inside(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  const fs::path i = fs::weakly_canonical(inner, ec), o = fs::weakly_canonical(outer, ec);
+  auto oi = o.begin(), ii = i.begin();
+  for (; oi != o.end(); ++oi, ++ii) {
+    if (oi->empty()) continue;
+    if (ii == i.end() || *oi != *ii) return false;
+  }
+  return true;
+}
+
 struct XcopyRun {
   Session& s;
   bool recursive;
@@ -319,7 +331,11 @@ void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from,
     std::error_code ec;
     const fs::path real = sub.link ? fs::canonical(sub.host_path, ec) : real_from / sub.host_path.filename();
     if (ec || !run.folders_walked.insert(real.string()).second) {
-      write_line(std::string(text::cyclic_copy) + " - " + dos_path_text(child(from, sub.name)));
+      // A link back up the tree would copy the tree into itself without end; a second way to
+      // a folder copied already would only copy it again.
+      const bool above = ec || real_from == real || inside(real_from, real);
+      write_line(std::string(above ? text::cyclic_copy : text::folder_copied_already) + " - " +
+                 dos_path_text(child(from, sub.name)));
       continue;
     }
     TargetFolder to_sub{child(to.path, sub.name), &to, {}, false};
@@ -328,16 +344,6 @@ void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from,
   }
 }
 
-bool inside(const fs::path& inner, const fs::path& outer) {
-  std::error_code ec;
-  const fs::path i = fs::weakly_canonical(inner, ec), o = fs::weakly_canonical(outer, ec);
-  auto oi = o.begin(), ii = i.begin();
-  for (; oi != o.end(); ++oi, ++ii) {
-    if (oi->empty()) continue;
-    if (ii == i.end() || *oi != *ii) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -47,6 +47,8 @@ inline constexpr std::string_view choice_keys = "JN";  // CHOICE's answers when 
 // DIR's size column for an entry that leads out of the drive.
 inline constexpr std::string_view not_accessible = "  <KEIN ZUGRIFF>";
 inline constexpr std::string_view invalid_path = "Ung\x81" "ltiger Pfad";
+// XCOPY /S: a second link to a folder that was copied already is not followed.
+inline constexpr std::string_view folder_copied_already = "Verzeichnis bereits kopiert";
 inline constexpr std::string_view environment_full = "Kein Speicherplatz mehr f\x81" "r Umgebungsvariablen";
 
 }  // namespace vornake::pc::interpreter::text
