@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -76,17 +77,17 @@ bool calls_are_the_opening() {
   return plane_digest() == opening;
 }
 
-// The plainest drawing there is: one byte per pixel, a clip test per pixel, Bresenham steps.
+// The plainest drawing there is: one byte per pixel, each segment clipped first (with our
+// own clipping, so the pixels are ours), then Bresenham steps.
 struct BytePerPixel {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 350);
-  int left = 0, top = 0, right = 639, bottom = 349;
-  void plot(int x, int y, std::uint8_t c) {
-    if (x >= left && x <= right && y >= top && y <= bottom) pixels[static_cast<std::size_t>(y * 640 + x)] = c;
-  }
   void line(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    const vornake::ClippedSegment s = vornake::clip_segment(x1, y1, x2, y2);
+    if (!s.accepted) return;
+    x1 = s.x1, y1 = s.y1, x2 = s.x2, y2 = s.y2;
     const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1), sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     for (int e = dx + dy;;) {
-      plot(x1, y1, c);
+      pixels[static_cast<std::size_t>(y1 * 640 + x1)] = c;
       if (x1 == x2 && y1 == y2) return;
       const int e2 = 2 * e;
       if (e2 >= dy) e += dy, x1 += sx;
@@ -94,20 +95,26 @@ struct BytePerPixel {
     }
   }
   void replay(const std::vector<DrawCall>& calls) {
+    vornake::Viewport& v = vornake::viewport;  // the clip rectangle clip_segment reads
     int ox = 0, oy = 0;
     for (const DrawCall& c : calls) {
       const int x1 = c.x1 + ox, y1 = c.y1 + oy, x2 = c.x2 + ox, y2 = c.y2 + oy;
       switch (c.kind) {
         case DrawCall::clear: std::fill(pixels.begin(), pixels.end(), c.colour); break;
-        case DrawCall::clip: left = ox = c.x1, top = oy = c.y1, right = c.x2, bottom = c.y2; break;
+        case DrawCall::clip:
+          ox = c.x1, oy = c.y1;
+          v.left = static_cast<std::int16_t>(c.x1), v.top = static_cast<std::int16_t>(c.y1);
+          v.right = static_cast<std::int16_t>(c.x2), v.bottom = static_cast<std::int16_t>(c.y2);
+          break;
         case DrawCall::line: line(x1, y1, x2, y2, c.colour); break;
         case DrawCall::box:
           line(x1, y1, x2, y1, c.colour), line(x2, y1, x2, y2, c.colour);
           line(x1, y2, x2, y2, c.colour), line(x1, y1, x1, y2, c.colour);
           break;
         case DrawCall::filled_box:
-          for (int y = std::max(y1, top); y <= std::min(y2, bottom); ++y)
-            for (int x = std::max(x1, left); x <= std::min(x2, right); ++x) pixels[static_cast<std::size_t>(y * 640 + x)] = c.colour;
+          for (int y = std::max(y1, int{v.top}); y <= std::min(y2, int{v.bottom}); ++y)
+            std::fill_n(pixels.begin() + y * 640 + std::max(x1, int{v.left}),
+                        std::max(0, std::min(x2, int{v.right}) - std::max(x1, int{v.left}) + 1), c.colour);
           break;
       }
     }
@@ -161,6 +168,7 @@ void BM_Opening(benchmark::State& state, int peer) {
         state.SkipWithError("SDL2 did not draw the frame");
       break;
     default: {
+      boot();
       BytePerPixel canvas;
       for (auto _ : state) {
         canvas.replay(calls);
