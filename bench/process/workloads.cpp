@@ -1,5 +1,6 @@
 #include "bench/process/workloads.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,30 +207,46 @@ void stop(pid_t pid) {
 
 class VirtualDisplay {
  public:
-  explicit VirtualDisplay(const Settings& s) {
-    const std::string number_file = s.work + "/display";
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 3);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset", nullptr);
-      _exit(127);
+  // Xvfb picks a free display number; when another server takes the same number at the same
+  // moment, it gives up, and a second try finds another.
+  explicit VirtualDisplay(const Settings&) {
+    for (int attempt = 1;; ++attempt) {
+      if (try_start()) return;
+      if (attempt == 3) throw std::runtime_error("Xvfb did not start");
+      note("Xvfb did not start; trying again");
     }
-    close(fds[1]);
-    pid_ = pid;
-    char buffer[32] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (n <= 0) throw std::runtime_error("Xvfb did not start");
-    display_ = ":" + std::string(buffer, static_cast<std::size_t>(n));
-    while (!display_.empty() && display_.back() == '\n') display_.pop_back();
   }
   ~VirtualDisplay() { stop(pid_); }
   const std::string& display() const { return display_; }
   pid_t pid() const { return pid_; }
 
  private:
+  bool try_start() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 3);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (n <= 0) {
+      stop(pid);
+      return false;
+    }
+    pid_ = pid;
+    display_ = ":" + std::string(buffer, static_cast<std::size_t>(n));
+    while (!display_.empty() && display_.back() == '\n') display_.pop_back();
+    return true;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };

@@ -27,6 +27,7 @@
 #include "hosts/common/pacing.h"
 #include "hosts/common/redraw_gate.h"
 #include "hosts/common/stop_signals.h"
+#include "hosts/window/server_frames.h"
 #include "hosts/window/window_keys.h"
 #include "services/platform/clock.h"
 #include "services/platform/keyboard_bios.h"
@@ -113,9 +114,15 @@ class WindowHost final : public Host {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
       refresh_ = duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
     SDL_StartTextInput();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    if (server_frames_.is_open()) {
+      int window_w = 0, window_h = 0;
+      SDL_GetWindowSize(window_, &window_w, &window_h);
+      server_frames_.show(indices_, {}, {0, 0, 0, 0}, window_w, window_h);
+    } else {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_RenderPresent(renderer_);
+    }
 
     // The audio device opens beside the first frames: a slow or missing device (whose
     // subsystem takes long to shut down again) must not hold up the window.
@@ -252,6 +259,9 @@ class WindowHost final : public Host {
         renderer_ = nullptr;
       }
     }
+    // Without a graphics processor: the prepared pictures kept in the X server, else SDL's
+    // software renderer.
+    if (!renderer_ && choose && server_frames_.open(window_)) return;
     if (!renderer_) {
       // The window's frame buffer itself, not one more OpenGL texture behind it.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -448,6 +458,15 @@ class WindowHost final : public Host {
     if (changes.picture || blink != shown_blink_ || indices_.indices.empty()) {
       pc::render_visible_indices(indices_, blink);
       for (PreparedTexture& p : textures_) p.valid = false;
+      server_frames_.invalidate();
+    }
+    if (server_frames_.is_open()) {
+      int window_w = 0, window_h = 0;
+      SDL_GetWindowSize(window_, &window_w, &window_h);
+      const PictureRect r = place_picture(window_w, window_h, indices_.width, indices_.height, options_.square_pixels);
+      server_frames_.show(indices_, flash_.shown_now(), r, window_w, window_h);
+      shown(blink);
+      return;
     }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -462,6 +481,11 @@ class WindowHost final : public Host {
       SDL_RenderCopy(renderer_, texture, nullptr, &dest);
     }
     SDL_RenderPresent(renderer_);
+    shown(blink);
+  }
+
+  // What was presented is the screen as it is now.
+  void shown(bool blink) {
     watch_.drawn();
     shown_changes_ = pc::machine.video.changes;
     shown_blink_ = blink;
@@ -514,24 +538,6 @@ class WindowHost final : public Host {
     return p.texture;
   }
 
-  // Each shown pixel takes the frame pixel under its centre, as a graphics processor's
-  // nearest-neighbour sampling does.
-  static void scale_nearest(const pc::RgbFrame& frame, int w, int h, std::vector<std::uint32_t>& out) {
-    out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    std::vector<int> columns(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] = static_cast<int>((2L * x + 1) * frame.width / (2L * w));
-    for (int y = 0; y < h; ++y) {
-      const int sy = static_cast<int>((2L * y + 1) * frame.height / (2L * h));
-      const std::uint32_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.width);
-      std::uint32_t* dst = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      if (y > 0 && sy == static_cast<int>((2L * y - 1) * frame.height / (2L * h))) {
-        std::copy(dst - w, dst, dst);  // the same frame row as the line above
-        continue;
-      }
-      for (int x = 0; x < w; ++x) dst[x] = src[columns[static_cast<std::size_t>(x)]];
-    }
-  }
-
   void destroy_textures() {
     for (PreparedTexture& p : textures_) SDL_DestroyTexture(p.texture);
     textures_.clear();
@@ -541,6 +547,7 @@ class WindowHost final : public Host {
     try {
       if (!display_lost) {
         destroy_textures();
+        server_frames_.close();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (video_up_) {
@@ -554,6 +561,7 @@ class WindowHost final : public Host {
     // Once the display is gone every call would go to the dead connection: what is left of
     // the window is left to the end of the process.
     textures_.clear();
+    server_frames_.close(true);
     renderer_ = nullptr;
     window_ = nullptr;
     video_up_ = false;
@@ -578,6 +586,7 @@ class WindowHost final : public Host {
   pc::IndexFrame indices_;
   pc::RgbFrame frame_;
   ChangeWatch watch_;
+  ServerFrames server_frames_;  // instead of a renderer, where there is no graphics processor
   bool fullscreen_ = false;
 
   Clock::time_point origin_{};

@@ -128,7 +128,9 @@ check_run() {
 
 check_run 4:3
 check_run square --square-pixels
-# Without a graphics processor the window draws with SDL's software renderer; the OpenGL
-# path (prepared textures scaled by the renderer) is taken when asked for by name.
+# Without a graphics processor the window shows pictures prepared in the X server; SDL's
+# OpenGL renderer (textures scaled by it) and its software renderer (textures prepared at
+# the size shown) are taken when asked for by name.
 SDL_RENDER_DRIVER=opengl check_run 4:3
+SDL_RENDER_DRIVER=software check_run square --square-pixels
 echo "PASS"
