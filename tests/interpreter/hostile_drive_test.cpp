@@ -43,6 +43,13 @@ std::string disk_file(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Three and a bit blocks of the copy's 64 KB, each byte telling its place.
+std::string many_blocks() {
+  std::string s(3 * 65536 + 17, '\0');
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>('a' + i % 23);
+  return s;
+}
+
 struct HostileCase {
   std::string name;
   std::function<void(const FolderTree&)> lay_out;
@@ -112,6 +119,8 @@ const HostileCase cases[] = {
      0},
     {"XcopyToAPathAboveTheRootNamesTheCause", [](const FolderTree& t) { t.add("A/SRC/EINS.TXT", "1"); },
      "XCOPY A:\\SRC C:\\..\\ESC5 /S /E", {"Ung" + ue + "ltiger Pfad"}, {}, 4},
+    {"CopyOfAFileOfSeveralBlocksIsWhole", [](const FolderTree& t) { t.add("A/LANG.DAT", many_blocks()); },
+     "COPY LANG.DAT C:\\", {"        1 Datei(en) kopiert"}, {"LANG.DAT=" + many_blocks()}, 0},
     {"TypeOfAHugeFileReadsOnlyUpToTheEndOfFileByte",
      [](const FolderTree& t) { make_huge(t, "A/GROSS.TXT", "Hallo\x1A"); }, "TYPE GROSS.TXT", {"Hallo"}, {}, 0},
 };

@@ -177,8 +177,10 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
         break;
       }
       std::setvbuf(in.f, nullptr, _IONBF, 0);
-      std::size_t got = 0;
-      while (failure == DosError::none && (got = std::fread(buffer.data(), 1, buffer.size(), in.f)) > 0) {
+      // A short block is the last one (or a read error): no further read to find the end.
+      for (std::size_t got = buffer.size(); failure == DosError::none && got == buffer.size();) {
+        got = std::fread(buffer.data(), 1, buffer.size(), in.f);
+        if (got == 0) break;
         errno = 0;
         if (std::fwrite(buffer.data(), 1, got, out.f) != got) failure = from_errno(errno, DosError::write_fault);
         // A host turn per block: a long copy notices a stop from outside.
