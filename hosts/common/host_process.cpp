@@ -156,18 +156,15 @@ pc::HostProgramRun run_host_process(const std::string& path, const std::vector<s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  // A group of its own, and the signal handling of a fresh program: none of our handlers
-  // (they are reset by exec anyway) and nothing of ours held off.
+  // A group of its own, and nothing of ours held off. Our handlers are reset by exec; a
+  // signal we were started to ignore (nohup) stays ignored for it too, as for any child.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none, defaults;
+  sigset_t none;
   sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) sigaddset(&defaults, s);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   const int terminal = foreground_terminal();
   pid_t child = 0;
   const int failed = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
