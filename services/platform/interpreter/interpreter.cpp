@@ -57,19 +57,32 @@ const std::vector<std::string_view>& builtin_names() {
 std::optional<std::vector<std::string>> read_batch_lines(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
+  // Block by block, each line kept only as far as a command line reaches (127 characters):
+  // a batch file with a huge line costs no more memory than one with a short one.
   std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < bytes.size()) {
-    std::size_t to = bytes.find('\n', from);
-    if (to == std::string::npos) to = bytes.size();
-    std::string line = bytes.substr(from, to - from);
-    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    lines.push_back(std::move(line));
-    from = to + 1;
+  std::string line;
+  bool in_line = false;
+  std::vector<char> block(65536);
+  for (bool ended = false; !ended && in;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      const char c = block[static_cast<std::size_t>(i)];
+      if (c == '\x1A') {
+        ended = true;
+        break;
+      }
+      if (c == '\n') {
+        lines.push_back(std::move(line));
+        line.clear();
+        in_line = false;
+        continue;
+      }
+      in_line = true;
+      if (c != '\r' && line.size() < command_line_limit) line += c;
+    }
   }
+  if (in.bad()) return std::nullopt;
+  if (in_line) lines.push_back(std::move(line));
   return lines;
 }
 
