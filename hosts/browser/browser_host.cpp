@@ -200,7 +200,13 @@ class BrowserHost final : public Host {
   void present() {
     const bool blink = blink_phase();
     pc::render_visible_screen(frame_, blink);
-    vornake_page_present(frame_.pixels.data(), frame_.width, frame_.height);
+    // The canvas takes red, green, blue and alpha bytes in that order.
+    canvas_.resize(frame_.pixels.size());
+    for (std::size_t i = 0; i < canvas_.size(); ++i) {
+      const std::uint32_t p = frame_.pixels[i];
+      canvas_[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+    }
+    vornake_page_present(canvas_.data(), frame_.width, frame_.height);
     shown_changes_ = pc::machine.video.changes;
     shown_blink_ = blink;
     shown_anything_ = true;
@@ -238,6 +244,7 @@ class BrowserHost final : public Host {
   std::uint64_t samples_sent_ = 0;
 
   pc::RgbFrame frame_;
+  std::vector<std::uint32_t> canvas_;
   double origin_ = 0, last_yield_ = 0, last_present_ = 0, next_show_ = 0;
   std::uint64_t shown_changes_ = ~std::uint64_t{0};
   bool shown_blink_ = true;

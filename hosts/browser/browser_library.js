@@ -1,9 +1,9 @@
 // What the browser host asks of the page: the calls from the module into page.js. The page
 // object is Module.vornakePage, set by the page before the module starts.
 mergeInto(LibraryManager.library, {
-  // Shows a frame of 0x00RRGGBB pixels.
+  // Shows a frame of red, green, blue, alpha bytes.
   vornake_page_present: function (pixels, width, height) {
-    Module.vornakePage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height), width, height);
+    Module.vornakePage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
   },
   // The next key the page has for the program: character | scan << 8, or -1.
   vornake_page_take_key: function () {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 extern "C" {
+// `pixels`: red, green, blue, alpha bytes, row after row.
 void vornake_page_present(const std::uint32_t* pixels, int width, int height);
 int vornake_page_take_key();
 void vornake_page_audio(const float* samples, int count);

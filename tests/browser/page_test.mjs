@@ -155,6 +155,18 @@ test('setup typed key by key installs onto C:, and after a reload the installed 
   await context.close();
 });
 
+test('a COMSPEC naming a program of the computer is refused, and the page says so', async () => {
+  const context = await browser.newContext();
+  const page = await open(context, 'program=setup&env=COMSPEC=/bin/sh&keys=' + encodeURIComponent('1 a c j'));
+  await until(page, () => window.vornake.ended, 'setup ending');
+  const ended = await page.evaluate(() => window.vornake.ended);
+  assert.equal(ended.status, 127);
+  assert.match(ended.message, /\/bin\/sh.*not available in the browser/);
+  assert.match(await page.textContent('#status'), /not available in the browser/);
+  assert.deepEqual(await page.evaluate(() => window.vornakeModule.FS.readdir('/C')), ['.', '..'], 'nothing was installed');
+  await context.close();
+});
+
 test('key events give the program the BIOS codes the window host gives', async () => {
   const context = await browser.newContext();
   const page = await open(context, '');

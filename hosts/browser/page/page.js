@@ -37,7 +37,6 @@
 
   let module = null;
   let cLoaded = Promise.resolve();  // C: read from IndexedDB
-  let image = null;
   const keys = [];
 
   // --- the screen -----------------------------------------------------------------------
@@ -66,21 +65,27 @@
   window.addEventListener('resize', place);
   document.addEventListener('fullscreenchange', place);
 
-  function draw(pixels, width, height) {
-    if (canvas.width !== width || canvas.height !== height || !image) {
+  // A frame of red, green, blue, alpha bytes.
+  function present(rgba, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
       place();
     }
-    const out = new Uint32Array(image.data.buffer);
-    for (let i = 0; i < out.length; ++i) {
-      const p = pixels[i];  // 0x00RRGGBB; the canvas holds R, G, B, A in that byte order
-      out[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16) & 0xFF;
-    }
-    context.putImageData(image, 0, 0);
+    context.putImageData(new ImageData(rgba, width, height), 0, 0);
     if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
     ++state.frames;
+  }
+
+  // A frame of 0x00RRGGBB pixels.
+  function draw(pixels, width, height) {
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    const out = new Uint32Array(rgba.buffer);
+    for (let i = 0; i < out.length; ++i) {
+      const p = pixels[i];  // the canvas holds R, G, B, A in that byte order
+      out[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16) & 0xFF;
+    }
+    present(rgba, width, height);
   }
 
   // --- sound ----------------------------------------------------------------------------
@@ -158,7 +163,7 @@
   channel.port1.onmessage = () => { const w = woken.shift(); if (w) w(); };
 
   const page = {
-    present: draw,
+    present,
     takeKey: () => (keys.length ? keys.shift() : -1),
     audioWanted: () => !!speaker && audioContext.state === 'running' && !muted && !document.hidden,
     audio(samples) {
@@ -275,7 +280,7 @@
     state.ready = true;
     if (program) {
       if (!names[program]) { say('Unknown program "' + program + '": title, setup or installed.', true); return; }
-      soundHint.hidden = state.audio !== 'off';
+      soundHint.hidden = state.audio !== 'off' || (program === 'installed' && !installed());
       await run(program);
     } else {
       say('Ready.' + (installed() ? ' The title is installed on C:.' : ''));
