@@ -34,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 constexpr RedrawIntervals redraw_intervals;  // 60 a second for the picture, 20 for colours alone
 constexpr auto input_interval = std::chrono::milliseconds(2);       // keyboard checks while drawing
 constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll that found nothing new
+// The same while no tone is queued and the key script is done: only a key can change anything.
+constexpr auto quiet_idle_wait = std::chrono::milliseconds(100);
 constexpr auto longest_wait = std::chrono::milliseconds(10);
 constexpr int graphics_min_columns = 40, graphics_min_rows = 15;
 
@@ -67,7 +69,8 @@ class TerminalHost final : public Host {
     maybe_present();
     if (nothing_new) {
       // The program polls an unchanged screen: let the processor rest until a key comes.
-      device_.wait_for_input(static_cast<long>(std::chrono::microseconds(idle_wait).count()));
+      const bool quiet = pc::machine.timer.channel0_count == pc::counts_per_clock_tick && script_.exhausted();
+      device_.wait_for_input(static_cast<long>(std::chrono::microseconds(quiet ? quiet_idle_wait : idle_wait).count()));
       turn();
       maybe_present();
     }
