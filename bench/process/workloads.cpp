@@ -372,21 +372,28 @@ std::vector<Row> window_first_frame(const Settings& s) {
     fs::remove(probe_file);
     const auto begin = std::chrono::steady_clock::now();
     const pid_t title = start(window_title(s, x.display(), "", {"LD_PRELOAD=" + s.probe, "VORNAKE_PRESENT_PROBE=" + probe_file}));
-    auto presents = [&] {
-      std::vector<double> t;
+    // The window shown: its first present of any kind; the first picture: the first copy of a
+    // prepared picture, or a renderer's second present (its first is the black window).
+    double window_at = -1, picture_at = -1;
+    auto look = [&] {
       std::istringstream in(read_text(probe_file));
-      for (long long ns; in >> ns;)
-        t.push_back(static_cast<double>(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count()) / 1e9);
-      return t;
+      int presents = 0;
+      std::string kind;
+      window_at = picture_at = -1;
+      for (long long ns; in >> kind >> ns;) {
+        const double t = static_cast<double>(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count()) / 1e9;
+        if (window_at < 0) window_at = t;
+        if (picture_at < 0 && (kind == "copy" || (kind == "present" && ++presents == 2))) picture_at = t;
+      }
+      return picture_at >= 0;
     };
-    const bool seen = wait_until([&] { return presents().size() >= 2; }, milliseconds(20000));
+    const bool seen = wait_until(look, milliseconds(20000));
     stop(title);
-    if (!seen) throw std::runtime_error("the window presented nothing (see " + s.work + "/window.txt)");
-    const auto t = presents();
-    shown.push_back(t[0]);
-    first_picture.push_back(t[1]);
+    if (!seen) throw std::runtime_error("the window showed no picture");
+    shown.push_back(window_at);
+    first_picture.push_back(picture_at);
   }
-  return {{"window under Xvfb: start to the first present / to the first picture",
+  return {{"window under Xvfb: start to the window shown / to the first picture",
            ms(median(shown)) + " / " + ms(median(first_picture)), "", "", "< 120 ms"}};
 }
 
