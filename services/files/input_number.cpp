@@ -1,5 +1,6 @@
 // Reading one number: the field is collected from the block buffer, finished, and converted.
 #include <array>
+#include <exception>
 #include <string_view>
 
 #include "services/files/files.h"
@@ -23,14 +24,17 @@ std::array<char, field_capacity> field_text;
 
 // The file's block buffer read from local copies of its position and count, so the scan runs
 // through the block without going back to the record for every byte; the record learns the
-// position again before a refill and when the read is done.
+// position again before a refill and when the read is done. A read that ends in a run-time
+// error leaves the record alone: the error stop has closed the file and its record is gone.
 class BlockCursor {
  public:
   explicit BlockCursor(OpenFile& file)
       : file_(file), bytes_(file.buffer.get()), position_(file.position), count_(file.count) {}
   BlockCursor(const BlockCursor&) = delete;
   BlockCursor& operator=(const BlockCursor&) = delete;
-  ~BlockCursor() { file_.position = position_; }
+  ~BlockCursor() {
+    if (std::uncaught_exceptions() == unwinding_at_start_) file_.position = position_;
+  }
 
   // The next byte of the file without consuming it, or no_more_bytes; refills an exhausted
   // buffer.
@@ -68,6 +72,7 @@ class BlockCursor {
   OpenFile& file_;
   const std::uint8_t* bytes_;
   std::uint16_t position_, count_;
+  int unwinding_at_start_ = std::uncaught_exceptions();
 };
 
 // After a field that ended at a separator: a double quote (only met after a field cut at
