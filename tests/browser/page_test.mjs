@@ -167,6 +167,25 @@ test('a COMSPEC naming a program of the computer is refused, and the page says s
   await context.close();
 });
 
+test('the page says how a program ended: a refusal at start-up, a bad setting', async () => {
+  const cases = [
+    ['program=title&machine=memory=100', 1, /Program too big/],
+    ['program=title&machine=bogus=1', 2, /no key 'bogus'/],
+    ['program=setup&keys=' + encodeURIComponent('wait:x'), 2, /wait/],
+  ];
+  const context = await browser.newContext();
+  for (const [query, status, message] of cases) {
+    const page = await open(context, query);
+    await until(page, () => window.vornake.ended, query + ' ending');
+    const ended = await page.evaluate(() => window.vornake.ended);
+    assert.equal(ended.status, status, query);
+    assert.match(ended.message, message, query);
+    assert.match(await page.textContent('#status'), new RegExp('ended with status ' + status), query);
+    await page.close();
+  }
+  await context.close();
+});
+
 test('key events give the program the BIOS codes the window host gives', async () => {
   const context = await browser.newContext();
   const page = await open(context, '');
