@@ -1,6 +1,6 @@
 # Installation: the two programs in bin/, the distribution disk in share/vornake/disk, and a
 # launcher for each program that starts it on the installed disk. CPack makes a .deb of it.
-# The host modules go to lib/vornake (vornake_host_module() in hosts/CMakeLists.txt), where
+# The host modules go to lib/vornake/hosts (vornake_host_module() in hosts/CMakeLists.txt), where
 # the programs look for them relative to themselves.
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vornake/disk

@@ -13,7 +13,7 @@
 #include <vector>
 
 #ifndef VORNAKE_MODULES_FROM_BIN
-#define VORNAKE_MODULES_FROM_BIN "../lib/vornake"
+#define VORNAKE_MODULES_FROM_BIN "../lib/vornake/hosts"
 #endif
 
 namespace vornake::host {
@@ -36,7 +36,7 @@ std::vector<fs::path> module_folders() {
   if (error) return {};
   const fs::path bin = exe.parent_path();
   std::vector<fs::path> folders{(bin / VORNAKE_MODULES_FROM_BIN).lexically_normal()};
-  const fs::path build_tree = (bin / "../lib/vornake").lexically_normal();
+  const fs::path build_tree = (bin / "../lib/vornake/hosts").lexically_normal();
   if (build_tree != folders.front()) folders.push_back(build_tree);
   return folders;
 }

@@ -20,7 +20,7 @@ namespace vornake::host {
 inline constexpr int host_module_abi = 1;
 
 // The folders searched, in order: $VORNAKE_MODULE_DIR when set (alone), else the module
-// folder of the installed tree relative to the executable, then ../lib/vornake (the build tree).
+// folder of the installed tree relative to the executable, then ../lib/vornake/hosts (the build tree).
 std::string host_module_path(const std::string& module);
 
 // Opens vornake-MODULE.so once and returns its symbol; nullptr, with a one-line reason in

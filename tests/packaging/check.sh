@@ -41,6 +41,11 @@ case $step in
       [ -f "$share/$f" ] || fail "not installed: share/$f"
     done
     desktop-file-validate "$share"/applications/*.desktop || fail "the installed desktop entries"
+    # The host modules the build made, where the installed programs look for them.
+    for module in "$build"/lib/vornake/hosts/vornake-*.so; do
+      [ -f "$module" ] || continue
+      [ -f "$prefix/lib/vornake/hosts/$(basename "$module")" ] || fail "not installed: lib/vornake/hosts/$(basename "$module")"
+    done
     for size in 16 22 24 32 48 64 128 256; do
       icon="$share/icons/hicolor/${size}x${size}/apps/example.vornake.title.png"
       [ -f "$icon" ] || fail "no ${size}x${size} icon"
