@@ -115,6 +115,21 @@ test('the opening at its first key wait and the picture after its first flash eq
   await context.close();
 });
 
+test('sound starts at the first key, as browsers require, and the speaker plays through the worklet', async () => {
+  const context = await browser.newContext();
+  const page = await open(context, 'program=title&speed=max');
+  await until(page, () => window.vornake.waiting, 'the opening reaching its key wait');
+  assert.equal(await page.isVisible('#sound-hint'), true, 'the hint is shown before a key');
+  assert.equal(await page.evaluate(() => window.vornake.audio), 'off');
+  await page.focus('#screen');
+  await page.keyboard.press('x');
+  await until(page, () => window.vornake.audio === 'running', 'the sound starting');
+  assert.equal(await page.isVisible('#sound-hint'), false, 'the hint is gone');
+  // The fanfare: more than a second of samples rendered from the speaker's timeline.
+  await until(page, () => window.vornake.samplesPlayed > 48000, 'the fanfare playing');
+  await context.close();
+});
+
 test('with the modelled clock the key script gives the native snapshots and the native speaker samples', async () => {
   const context = await browser.newContext();
   const page = await open(context, 'program=title&clock=modelled&keys=' + encodeURIComponent(script));

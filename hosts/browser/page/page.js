@@ -31,6 +31,7 @@
     snapshots: {},      // the key script's snap: results, read back from the canvas
     keyLog: [],         // every key handed to the program: character | scan << 8
     audio: 'off',       // off, running, muted
+    samplesPlayed: 0,   // speaker samples handed to the audio worklet
     error: null,
   };
   window.vornake = state;
@@ -167,7 +168,9 @@
     takeKey: () => (keys.length ? keys.shift() : -1),
     audioWanted: () => !!speaker && audioContext.state === 'running' && !muted && !document.hidden,
     audio(samples) {
-      if (page.audioWanted()) speaker.port.postMessage(samples.slice());
+      if (!page.audioWanted()) return;
+      speaker.port.postMessage(samples.slice());
+      state.samplesPlayed += samples.length;
     },
     snapshot(name, pixels, width, height, text) {
       if (pixels) {
