@@ -13,6 +13,7 @@
 #include "services/platform/interpreter/file_ops.h"
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/interpreter/parser.h"
+#include "services/platform/interpreter/redirection.h"
 
 namespace vornake::pc::interpreter {
 namespace fs = std::filesystem;
@@ -111,8 +112,9 @@ Destination copy_destination(const std::string& word) {
 // One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
 enum class CopyStep { copied, onto_itself, failed };
 // `name` in the destination's folder, which copy_destination found to be a folder.
+// `bytes`, when given, are written instead of the sources (COPY from a device).
 CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
-                  DosError& failure) {
+                  DosError& failure, const std::string* bytes = nullptr) {
   if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
     failure = DosError::path_not_found;
     return CopyStep::failed;
@@ -132,8 +134,66 @@ CopyStep copy_one(const Destination& dest, const std::string& name, const std::v
       return CopyStep::failed;
     }
   }
-  failure = write_from(host, sources, sources.size() == 1);
+  failure = bytes ? write_bytes(host, *bytes) : write_from(host, sources, sources.size() == 1);
   return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
+}
+
+// What is typed for COPY CON and TYPE CON: lines up to the one with Ctrl-Z (1Ah), each ended
+// with CR LF; the Ctrl-Z and the rest of its line are not part of the text.
+std::string console_text() {
+  std::string text;
+  while (const auto line = read_line()) {
+    const std::size_t eof = line->find('\x1A');
+    text += line->substr(0, eof);
+    if (eof != std::string::npos) break;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// A file's bytes on the screen up to its end-of-file byte 1Ah, a block at a time: a file of
+// any size needs one block of memory. A pipe or device is not opened: it could wait for ever
+// or never end.
+DosError show_file(const fs::path& host) {
+  std::error_code ec;
+  if (!fs::is_regular_file(host, ec)) return DosError::access_denied;
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return DosError::access_denied;
+  std::string block(type_block_size, '\0');
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
+    const std::size_t eof = got.find('\x1A');
+    write(got.substr(0, eof));
+    if (eof != std::string_view::npos || !in) break;
+  }
+  return in.bad() ? DosError::read_fault : DosError::none;
+}
+
+// COPY from NUL (nothing) or CON (what is typed) into a file or onto a device.
+void copy_from_device(Session& s, Device from, const std::string& target, std::optional<Device> onto) {
+  if (target.empty()) return fail(s, text::onto_itself);
+  const std::string bytes = from == Device::con ? console_text() : std::string();
+  if (onto) {
+    if (*onto == Device::con) write(bytes);
+    report_copied(1);
+    s.error_level = 0;
+    return;
+  }
+  const Destination dest = copy_destination(target);
+  DosError failure = dest.error;
+  // A device gives no file name to copy under: a folder alone is no target.
+  if (failure == DosError::none && (dest.is_folder || dos_has_wildcards(dest.name))) failure = DosError::access_denied;
+  if (failure == DosError::none && copy_one(dest, dest.name, {}, failure, &bytes) == CopyStep::copied) {
+    report_copied(1);
+    s.error_level = 0;
+    return;
+  }
+  write_line(dest.error != DosError::none ? lookup_failure_text(dest.error)
+             : failure == DosError::path_not_found ? text::path_not_found
+                                                     : write_failure_text(failure));
+  report_copied(0);
+  s.error_level = 1;
 }
 
 }  // namespace
@@ -149,6 +209,11 @@ void command_copy(Session& s, std::string_view rest) {
   const std::vector<std::string> source_names = split_plus(words[0]);
   if (source_names.empty()) return fail(s, text::syntax_error);
   const bool joining = source_names.size() > 1;
+  // NUL, CON and PRN are devices in every folder, as source or as target.
+  const std::optional<Device> onto_device = words.size() > 1 ? device_at(words[1]) : std::nullopt;
+  const std::optional<Device> from_device = joining ? std::nullopt : device_at(source_names.front());
+  if (from_device == Device::prn || onto_device == Device::prn) return fail(s, text::no_printer);
+  if (from_device) return copy_from_device(s, *from_device, words.size() > 1 ? words[1] : std::string(), onto_device);
   for (const std::string& source_name : source_names) {
     const FileSet set = find_files(source_name);
     named_many = named_many || set.wildcard || joining;
@@ -159,6 +224,18 @@ void command_copy(Session& s, std::string_view rest) {
     write_line(text::file_not_found);
     report_copied(0);
     s.error_level = 1;
+    return;
+  }
+
+  if (onto_device) {
+    // Onto NUL the files are read for nothing; onto CON they are shown.
+    for (const Source& src : sources) {
+      if (named_many) write_line(dos_path_text(src.path));
+      const DosError shown = *onto_device == Device::con ? show_file(src.entry.host_path) : DosError::none;
+      if (shown != DosError::none) return fail(s, shown == DosError::read_fault ? text::read_fault : text::access_denied);
+    }
+    report_copied(joining ? 1 : static_cast<unsigned>(sources.size()));
+    s.error_level = 0;
     return;
   }
 
@@ -485,22 +562,17 @@ void command_type(Session& s, std::string_view rest) {
   const ParsedPath parsed = dos_parse_path(args.words[0]);
   if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
   const ResolvedPath at = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
+  if (const auto device = device_at(args.words[0])) {
+    if (*device == Device::prn) return fail(s, text::no_printer);
+    if (*device == Device::con) write(console_text());
+    s.error_level = 0;
+    return;
+  }
   std::error_code ec;
   if (at.error != DosError::none || fs::is_directory(at.host_path, ec)) return fail(s, text::file_not_found);
-  // A pipe or device is not opened: it could wait for ever or never end.
-  if (!fs::is_regular_file(at.host_path, ec)) return fail(s, text::access_denied);
-  std::ifstream in(at.host_path, std::ios::binary);
-  if (!in) return fail(s, text::access_denied);
-  // Block by block up to the end-of-file byte 1Ah: a file of any size needs one block of memory.
-  std::string block(type_block_size, '\0');
-  for (;;) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
-    const std::size_t eof = got.find('\x1A');
-    write(got.substr(0, eof));
-    if (eof != std::string_view::npos || !in) break;
-  }
-  if (in.bad()) return fail(s, text::read_fault);
+  const DosError shown = show_file(at.host_path);
+  if (shown == DosError::read_fault) return fail(s, text::read_fault);
+  if (shown != DosError::none) return fail(s, text::access_denied);
   s.error_level = 0;
 }
 

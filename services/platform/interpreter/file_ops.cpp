@@ -153,12 +153,13 @@ FileSet find_files(std::string_view name) {
   return set;
 }
 
-DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time) {
-  // Only regular files are opened: a pipe would wait for a writer, a device never ends.
-  for (const fs::path& source : sources) {
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return DosError::access_denied;
-  }
+namespace {
+
+// Writes `target` through a new file in its folder: `fill` writes the bytes into it and
+// returns what failed; the new file replaces the target only when all was written and
+// closed, and is removed otherwise (also when a stop from outside unwinds the copy).
+template <class Fill>
+DosError write_through_temporary(const fs::path& target, const Fill& fill) {
   remove_left_temporaries(target.parent_path());
   fs::path temporary;
   DosError failure = DosError::none;
@@ -169,26 +170,7 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
     FileCloser out{made};
     // The copy has its own 64 KB buffer: the streams need none of their own.
     std::setvbuf(out.f, nullptr, _IONBF, 0);
-    std::vector<char> buffer(1 << 16);
-    for (const fs::path& source : sources) {
-      FileCloser in{std::fopen(source.c_str(), "rb")};
-      if (!in.f) {
-        failure = DosError::read_fault;
-        break;
-      }
-      std::setvbuf(in.f, nullptr, _IONBF, 0);
-      // A short block is the last one (or a read error): no further read to find the end.
-      for (std::size_t got = buffer.size(); failure == DosError::none && got == buffer.size();) {
-        got = std::fread(buffer.data(), 1, buffer.size(), in.f);
-        if (got == 0) break;
-        errno = 0;
-        if (std::fwrite(buffer.data(), 1, got, out.f) != got) failure = from_errno(errno, DosError::write_fault);
-        // A host turn per block: a long copy notices a stop from outside.
-        host_pace(PacePoint::file_block);
-      }
-      if (failure == DosError::none && std::ferror(in.f)) failure = DosError::read_fault;
-      if (failure != DosError::none) break;
-    }
+    failure = fill(out.f);
     errno = 0;
     if (failure == DosError::none && std::fflush(out.f) != 0) failure = from_errno(errno, DosError::write_fault);
     errno = 0;
@@ -204,11 +186,52 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
   if (failure != DosError::none) return failure;
   written.placed = true;
   dos_note_written(target, false);
+  return DosError::none;
+}
+
+}  // namespace
+
+DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time) {
+  // Only regular files are opened: a pipe would wait for a writer, a device never ends.
+  for (const fs::path& source : sources) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return DosError::access_denied;
+  }
+  const DosError failure = write_through_temporary(target, [&](std::FILE* out) {
+    std::vector<char> buffer(1 << 16);
+    for (const fs::path& source : sources) {
+      FileCloser in{std::fopen(source.c_str(), "rb")};
+      if (!in.f) return DosError::read_fault;
+      std::setvbuf(in.f, nullptr, _IONBF, 0);
+      // A short block is the last one (or a read error): no further read to find the end.
+      for (std::size_t got = buffer.size(); got == buffer.size();) {
+        got = std::fread(buffer.data(), 1, buffer.size(), in.f);
+        if (got == 0) break;
+        errno = 0;
+        if (std::fwrite(buffer.data(), 1, got, out) != got) return from_errno(errno, DosError::write_fault);
+        // A host turn per block: a long copy notices a stop from outside.
+        host_pace(PacePoint::file_block);
+      }
+      if (std::ferror(in.f)) return DosError::read_fault;
+    }
+    return DosError::none;
+  });
+  if (failure != DosError::none) return failure;
   if (keep_time && !sources.empty()) {
+    std::error_code ec;
     const auto when = fs::last_write_time(sources.front(), ec);
     if (!ec) fs::last_write_time(target, when, ec);
   }
   return DosError::none;
+}
+
+DosError write_bytes(const fs::path& target, std::string_view bytes) {
+  return write_through_temporary(target, [&](std::FILE* out) {
+    errno = 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+      return from_errno(errno, DosError::write_fault);
+    return DosError::none;
+  });
 }
 
 DosError make_folders(const DosPath& folder) {

@@ -35,6 +35,8 @@ DosPath child(const DosPath& folder, const std::string& name);
 // `keep_time` gives the target the first source's modification time.
 DosError write_from(const std::filesystem::path& target, const std::vector<std::filesystem::path>& sources,
                     bool keep_time);
+// Writes `target` with `bytes`, the same way (COPY from the keyboard or from NUL).
+DosError write_bytes(const std::filesystem::path& target, std::string_view bytes);
 // Makes every missing folder of `folder` on its drive.
 DosError make_folders(const DosPath& folder);
 // The host path a DOS path stands for, whether or not its last parts exist yet.

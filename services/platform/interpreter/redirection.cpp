@@ -21,6 +21,19 @@ std::optional<Device> device_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<Device> device_at(std::string_view name) {
+  const ParsedPath parsed = dos_parse_path(name);
+  if (parsed.error != DosError::none || parsed.trailing_backslash || parsed.path.components.empty()) return std::nullopt;
+  const auto device = device_named(parsed.path.components.back());
+  if (!device) return std::nullopt;
+  DosPath folder = parsed.path;
+  folder.components.pop_back();
+  const ResolvedPath at = dos_resolve(folder);
+  std::error_code ec;
+  if (at.error != DosError::none || !fs::is_directory(at.host_path, ec)) return std::nullopt;
+  return device;
+}
+
 namespace {
 
 constexpr char end_of_file = '\x1A';
@@ -40,13 +53,9 @@ Target target_of(std::string_view name, bool for_output) {
       dos_has_wildcards(parsed.path.components.back()))
     return t;
   std::error_code ec;
-  if (const auto device = device_named(parsed.path.components.back())) {
-    DosPath folder = parsed.path;
-    folder.components.pop_back();
-    const ResolvedPath at = dos_resolve(folder);
-    if (at.error != DosError::none || !fs::is_directory(at.host_path, ec)) return t;
-    t.device = device;
-    t.found = true;
+  if (device_named(parsed.path.components.back())) {
+    t.device = device_at(name);
+    t.found = t.device.has_value();
     return t;
   }
   const ResolvedPath at = for_output ? dos_resolve_for_create(parsed.path) : dos_resolve(parsed.path);

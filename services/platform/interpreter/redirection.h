@@ -12,6 +12,9 @@ namespace vornake::pc::interpreter {
 enum class Device { nul, con, prn };
 // The device a file name stands for ("NUL", "nul.txt": the extension does not count).
 std::optional<Device> device_named(std::string_view name);
+// The device a DOS path stands for: a device name in a folder that is there ("C:\VORNAKE\NUL");
+// nothing for any other path.
+std::optional<Device> device_at(std::string_view path);
 
 // Runs a command line with "> NAME", ">> NAME", "< NAME" and "A | B": each command of a
 // pipeline writes into a temporary file on the current drive that the next one reads, and
