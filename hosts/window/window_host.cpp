@@ -550,10 +550,11 @@ class WindowHost final : public Host {
         server_frames_.close();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        if (video_up_) {
-          SDL_StopTextInput();
-          SDL_QuitSubSystem(SDL_INIT_VIDEO);  // only what this host took: the audio output may use SDL too
-        }
+        // The video subsystem is not shut down: the run is over, and its shutdown closes the
+        // connection on which SDL wakes a waiting event loop after putting back Xlib's own
+        // error handler. A wake-up still on its way to the window just destroyed then comes
+        // back as a refused request, and Xlib's handler ends the process with status 1.
+        if (video_up_) SDL_StopTextInput();
       }
     } catch (const pc::HostStop&) {
       // The display went away on the way out.
