@@ -153,7 +153,8 @@ std::string paint_changes(const Cells& shown, const Cells& wanted, const Termina
       const Cell& want = wanted.at(row, col);
       if (want == shown.at(row, col)) continue;
       if (keep_last_cell && row == wanted.rows - 1 && col == wanted.columns - 1) continue;
-      if (row != cursor_row || col != cursor_col) out += codes.move(row, col);
+      if (row == cursor_row && col > cursor_col) out += codes.move_right(row, cursor_col, col);
+      else if (row != cursor_row || col != cursor_col) out += codes.move(row, col);
       const bool one_colour = want.glyph == upper_half_block && want.fg == want.bg;
       const bool run_follows = one_colour && col + 1 < wanted.columns && wanted.at(row, col + 1) == want &&
                                !(shown.at(row, col + 1) == want);

@@ -59,6 +59,12 @@ class TerminalCodes {
  public:
   virtual ~TerminalCodes() = default;
   virtual std::string move(int row, int column) const = 0;
+  // From (row, from) to (row, to) on the same row, to > from: a shorter code where the
+  // terminal has one.
+  virtual std::string move_right(int row, int from, int to) const {
+    (void)from;
+    return move(row, to);
+  }
   // Switches the colours and blinking from those of `previous` (nullptr: unknown) to `cell`'s.
   virtual std::string attributes(const Cell& cell, const Cell* previous) const = 0;
   virtual std::string reset_attributes() const = 0;

@@ -141,6 +141,8 @@ void TerminalDevice::open() {
   screen_ = screen;
   set_term(screen);
   cup_ = capability("cup");
+  cuf_ = capability("cuf");
+  cuf1_ = capability("cuf1");
   if (cup_.empty()) {
     endwin();
     delscreen(screen);
@@ -271,6 +273,13 @@ std::string TerminalDevice::clear_screen_code() const {
 std::string TerminalDevice::cursor_code(bool visible) const { return visible ? cnorm_ : civis_; }
 
 std::string TerminalDevice::move(int row, int column) const { return without_padding(tiparm(cup_.c_str(), row, column)); }
+
+std::string TerminalDevice::move_right(int row, int from, int to) const {
+  if (to == from + 1 && !cuf1_.empty()) return without_padding(cuf1_.c_str());
+  std::string code = cuf_.empty() ? std::string() : without_padding(tiparm(cuf_.c_str(), to - from));
+  const std::string absolute = move(row, to);
+  return !code.empty() && code.size() < absolute.size() ? code : absolute;
+}
 
 std::string TerminalDevice::reset_attributes() const { return sgr0_; }
 

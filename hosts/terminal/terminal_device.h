@@ -50,6 +50,7 @@ class TerminalDevice final : public TerminalCodes {
   std::string cursor_code(bool visible) const;
 
   std::string move(int row, int column) const override;
+  std::string move_right(int row, int from, int to) const override;
   std::string attributes(const Cell& cell, const Cell* previous) const override;
   std::string reset_attributes() const override;
   bool draws_colours() const override { return depth_ != ColourDepth::none; }
@@ -64,7 +65,7 @@ class TerminalDevice final : public TerminalCodes {
   int colours_ = 0;
   bool scrolls_at_last_cell_ = false;
   bool has_alternate_screen_ = false;
-  std::string sgr0_, blink_, reverse_, setaf_, setab_, cup_, clear_, civis_, cnorm_;
+  std::string sgr0_, blink_, reverse_, setaf_, setab_, cup_, cuf_, cuf1_, clear_, civis_, cnorm_;
   mutable std::unordered_map<std::uint32_t, std::string> fg_cache_, bg_cache_;
 };
 

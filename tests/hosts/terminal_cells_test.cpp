@@ -125,6 +125,25 @@ TEST(TerminalCells, HalfBlocksAreWrittenInTheFormWithTheFewestColourChanges) {
   EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,0>[0000AA/0000AA] [0]");
 }
 
+// Codes that also move right on a row, as most terminals can.
+class RelativeCodes final : public TerminalCodes {
+ public:
+  std::string move(int row, int column) const override { return "<" + std::to_string(row) + "," + std::to_string(column) + ">"; }
+  std::string move_right(int, int from, int to) const override { return ">" + std::to_string(to - from); }
+  std::string attributes(const Cell&, const Cell* previous) const override { return previous ? "" : "[a]"; }
+  std::string reset_attributes() const override { return "[0]"; }
+};
+
+TEST(TerminalCells, AGapInARowIsCrossedByMovingRight) {
+  const RelativeCodes codes;
+  Cells shown, wanted;
+  shown.reset(8, 2);
+  wanted.reset(8, 2);
+  for (const auto& [row, col] : {std::pair{0, 1}, {0, 2}, {0, 5}, {1, 0}, {1, 7}}) wanted.at(row, col).glyph = U'x';
+  // After the cell at column 2 the cursor stands at 3: two to the right; a new row moves there.
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,1>[a]xx>2x<1,0>x>6x[0]");
+}
+
 TEST(TerminalCells, LastTextScreenEndsAtItsLastRowOrTheCursor) {
   const FakeCodes codes;
   Cells text;
