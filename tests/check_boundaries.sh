@@ -20,17 +20,17 @@ fi
 if grep -rn '#include "hosts/' services title setup | grep -v '^\(title\|setup\)/main\.cpp:'; then
   echo "services and programs never know the host"; fail=1
 fi
-# The programs carry hosts/common and hosts/headless; window, terminal and audio libraries
-# are only reached through the modules (audio_device.cpp is the audio module's source).
-if grep -rnE '#include *[<"](SDL|curses|ncurses|term\.h)' hosts/common hosts/headless | grep -v '^hosts/common/audio_device\.cpp:'; then
-  echo "only the window, terminal and audio modules may use their libraries"; fail=1
+# The programs carry hosts/common and hosts/headless; window, terminal, audio and video
+# libraries are only reached through the modules (audio_device.cpp is the audio module's source).
+if grep -rnE '#include *[<"](SDL|curses|ncurses|term\.h|libav|libsw)' hosts/common hosts/headless | grep -v '^hosts/common/audio_device\.cpp:'; then
+  echo "only the window, terminal, audio and video modules may use their libraries"; fail=1
 fi
 # The page's toolchain headers stay in the browser host, and the browser host uses none of the
 # native hosts' libraries.
 if grep -rnE '#include *[<"]emscripten' hosts | grep -v '^hosts/browser/'; then
   echo "only hosts/browser/ builds against the page's toolchain"; fail=1
 fi
-if grep -rnE '#include *[<"](SDL|curses|ncurses|png|unistd|sys/|signal\.h|pthread)' hosts/browser; then
+if grep -rnE '#include *[<"](SDL|curses|ncurses|png|unistd|sys/|signal\.h|pthread|libav|libsw)' hosts/browser; then
   echo "the browser host uses no native host library"; fail=1
 fi
 exit $fail

@@ -29,6 +29,7 @@ struct HostOptions {
   double speed = 1.0;            // pacing factor of the window; 0 = no pacing ("max")
   pc::MachineConfig machine;
   std::string record_audio;      // WAV file of everything the speaker played
+  std::string record_video;      // the screen at every refresh and the sound (video_capture.h)
   bool audio = true;             // play through the audio device (window and terminal)
   bool speaker_filter = false;   // colour the sound like a small speaker in a case
   std::vector<std::string> drives;  // X:PATH

@@ -13,6 +13,7 @@
 #include "hosts/common/option_values.h"
 #include "hosts/common/path_checks.h"
 #include "hosts/common/stop_signals.h"
+#include "hosts/common/video_output.h"
 
 extern char** environ;
 
@@ -69,9 +70,21 @@ void check_options(HostOptions& options, const std::string& speed_text, const st
     options.record_audio = expand_home(options.record_audio);
     check_output_file("--record-audio", options.record_audio);
   }
+  if (!options.record_video.empty()) {
+    options.record_video = expand_home(options.record_video);
+    if (!video_format(options.record_video))
+      throw std::invalid_argument("--record-video: " + options.record_video + ": a recording is FILE" +
+                                  supported_video_endings);
+    check_output_file("--record-video", options.record_video);
+    std::string why;
+    if (!video_module_available(why)) throw std::invalid_argument("--record-video: no video recorder here (" + why + ")");
+  }
   // A bad script is a usage error here, not a stop in the middle of the run.
-  for (const KeyToken& t : parse_key_script(options.keys))
+  for (const KeyToken& t : parse_key_script(options.keys)) {
     if (t.kind == KeyToken::Kind::snap) check_output_file("--keys snap", t.path);
+    if ((t.kind == KeyToken::Kind::rec_start || t.kind == KeyToken::Kind::rec_stop) && options.record_video.empty())
+      throw std::invalid_argument("--keys rec:start and rec:stop need --record-video=FILE");
+  }
 }
 
 // --help in 100 columns: each description broken at blanks to fit beside the option names.
@@ -116,7 +129,7 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
       ->type_name("auto|window|terminal|none");
   app.add_option("--keys", options.keys,
                  "Key script: keys (a, Enter, F1, Ctrl-C, ...), wait:MS (at most 86400000), snap:FILE.png, "
-                 "snap:FILE.txt")
+                 "snap:FILE.txt, rec:start and rec:stop (record only from here to there)")
       ->type_name("SCRIPT");
   app.add_option("--speed", speed_text, "Window and terminal pacing: 1 is normal, 2 twice as fast (0.01 to 1000), "
                                         "max for no pacing")
@@ -128,6 +141,10 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
       ->type_name("KEY=VALUE,...");
   app.add_option("--record-audio", options.record_audio, "Write everything the speaker plays to a WAV file")
       ->type_name("FILE.wav");
+  app.add_option("--record-video", options.record_video,
+                 std::string("Record the screen at every display refresh and the sound as a video: ") +
+                     supported_video_endings + "; headless in machine time, faster than real time")
+      ->type_name("FILE.mkv");
   app.add_flag("--no-audio", no_audio, "Do not open the audio device");
   app.add_flag("--speaker-filter", options.speaker_filter, "Make the sound like a small speaker in a case");
   app.add_option("--drive", options.drives,
@@ -153,7 +170,7 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
     app.parse(argc, argv);
     options.audio = !no_audio;
     // An empty path given on purpose ("--dos-dir ''") is a mistake, not the default.
-    for (const char* path_option : {"--dos-dir", "--record-audio"})
+    for (const char* path_option : {"--dos-dir", "--record-audio", "--record-video"})
       if (app.count(path_option) > 0 && app[path_option]->as<std::string>().empty())
         throw std::invalid_argument(std::string(path_option) + " needs a path");
     check_options(options, speed_text, idle_text, machine_text);

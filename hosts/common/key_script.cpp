@@ -37,6 +37,8 @@ std::vector<KeyToken> parse_key_script(const std::string& script) {
       if (t.path.empty()) throw std::invalid_argument("--keys snap: needs a file name (snap:FILE.png or snap:FILE.txt)");
       if (!snapshot_kind(t.path))
         throw std::invalid_argument("--keys " + word + ": a snapshot is FILE.png (the screen) or FILE.txt (the text grid)");
+    } else if (same_letters(word, "rec:start") || same_letters(word, "rec:stop")) {
+      t.kind = same_letters(word, "rec:start") ? KeyToken::Kind::rec_start : KeyToken::Kind::rec_stop;
     } else if (auto named = key_for_name(word)) {
       t.key = *named;
     } else {
@@ -45,12 +47,18 @@ std::vector<KeyToken> parse_key_script(const std::string& script) {
       const auto byte = length == word.size() ? unicode_to_cp437(c) : std::nullopt;
       if (!byte)
         throw std::invalid_argument("--keys has no key '" + word + "'; a key is " + key_names() +
-                                    "; wait:MS and snap:FILE.png or snap:FILE.txt do the rest");
+                                    "; wait:MS, snap:FILE.png or snap:FILE.txt, rec:start and rec:stop do the rest");
       t.key = key_for_character(*byte);
     }
     tokens.push_back(std::move(t));
   }
   return tokens;
+}
+
+bool KeyScript::starts_recording_later() const {
+  for (const KeyToken& t : tokens_)
+    if (t.kind == KeyToken::Kind::rec_start) return true;
+  return false;
 }
 
 KeyScript::Turn KeyScript::feed(pc::MachineTime now) {
@@ -68,6 +76,11 @@ KeyScript::Turn KeyScript::feed(pc::MachineTime now) {
           report_output_failure(std::string("--keys snap: ") + e.what());
           throw pc::HostStop{exit_output_failed, ""};
         }
+        break;
+      case KeyToken::Kind::rec_start:
+      case KeyToken::Kind::rec_stop:
+        ++next_;
+        if (recording_) recording_(t.kind == KeyToken::Kind::rec_start);
         break;
       case KeyToken::Kind::wait:
         if (!wait_started_) {

@@ -8,9 +8,12 @@
 //              most a day: longest_wait_ms)
 //   snap:F.png the visible screen as shown; snap:F.txt the text grid as UTF-8 (text modes);
 //              other endings are refused, a leading ~/ is the home folder
-// Names and the wait:/snap: prefixes are matched without regard to case.
+//   rec:start  --record-video keeps the frames and the sound from here on (a script with a
+//   rec:stop   rec:start records nothing before it); rec:stop leaves them out from here on
+// Names, the wait:/snap: prefixes and rec: are matched without regard to case.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,7 @@ namespace vornake::host {
 class FlashFilter;
 
 struct KeyToken {
-  enum class Kind { key, wait, snap } kind;
+  enum class Kind { key, wait, snap, rec_start, rec_stop } kind;
   BiosKey key{};
   std::uint64_t wait_ms = 0;
   std::string path;
@@ -44,6 +47,10 @@ class KeyScript {
   bool exhausted() const { return next_ >= tokens_.size(); }
   // Snapshots show the colours of the host's flash filter.
   void show_through(FlashFilter* filter) { filter_ = filter; }
+  // rec:start (true) and rec:stop (false) are handed to `recording`.
+  void switch_recording_with(std::function<void(bool)> recording) { recording_ = std::move(recording); }
+  // True when the script has a rec:start: a recording then begins switched off.
+  bool starts_recording_later() const;
 
  private:
   std::vector<KeyToken> tokens_;
@@ -51,6 +58,7 @@ class KeyScript {
   bool wait_started_ = false;
   pc::MachineTime wait_until_ = 0;
   FlashFilter* filter_ = nullptr;
+  std::function<void(bool)> recording_;
 };
 
 }  // namespace vornake::host

@@ -7,14 +7,21 @@
 // A run ends on its own: when the key script is used up and the program has waited for a key
 // for the idle limit, or when a batch file has run for the idle limit without asking for a
 // key (a GOTO loop). SIGTERM, SIGINT and SIGHUP stop it at its next turn.
+//
+// While it records a video (--record-video) the drawing takes the time the window gives it
+// at --speed=1 (pacing.h), modelled instead of waited for: each animation frame and each
+// state of a flash is held for as many refreshes of the modelled display as the window holds
+// it, so the recording shows what a viewer of the window sees, from machine time alone.
 #include <iostream>
 
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/audio_output.h"
 #include "hosts/common/flash_filter.h"
+#include "hosts/common/pacing.h"
 #include "hosts/common/snapshot.h"
 #include "hosts/common/stop_signals.h"
+#include "hosts/common/video_capture.h"
 #include "services/platform/clock.h"
 
 namespace vornake::host {
@@ -32,8 +39,15 @@ class HeadlessHost final : public Host {
         record_audio_(options.record_audio),
         speaker_filter_(options.speaker_filter),
         quiet_(options.quiet),
-        flash_(options.gentle_flash) {
+        flash_(options.gentle_flash),
+        pacer_(1.0) {
     script_.show_through(&flash_);
+    if (!options.record_video.empty()) {
+      video_ = std::make_unique<VideoCapture>(options.record_video, *video_format(options.record_video),
+                                              options.machine.adapter, options.speaker_filter, &flash_,
+                                              !script_.starts_recording_later());
+      script_.switch_recording_with([this](bool on) { video_->set_recording(on); });
+    }
   }
 
   void keyboard_idle() override {
@@ -53,21 +67,24 @@ class HeadlessHost final : public Host {
         }
         break;
     }
-    pc::advance_clock_to(pc::machine_now() + empty_poll_cost);
+    advance_to(pc::machine_now() + empty_poll_cost);
   }
 
   void wait_until(pc::MachineTime until) override {
     if (!stopping_) check_stop();
     look_at_colours();
-    pc::advance_clock_to(until);
+    advance_to(until);
   }
 
   void pace(pc::PacePoint point) override {
     if (stopping_) return;
     check_stop();
     if (point == pc::PacePoint::palette_loaded || point == pc::PacePoint::mode_set) look_at_colours();
+    if (video_) {
+      if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) guarded([&] { video_->hold(refreshes); });
+    }
     if (point != pc::PacePoint::batch_line) return;
-    pc::advance_clock_to(pc::machine_now() + batch_line_cost);
+    advance_to(pc::machine_now() + batch_line_cost);
     if (!busy_since_) busy_since_ = pc::machine_now();
     if (pc::machine_now() - *busy_since_ >= idle_limit_) {
       stopping_ = true;
@@ -89,9 +106,29 @@ class HeadlessHost final : public Host {
   void close(const ProgramOutcome&) override {
     if (!quiet_) std::cout << last_text_screen_utf8() << std::flush;
     record_speaker_if_asked(record_audio_, speaker_filter_, "headless");
+    if (video_) video_->finish();
   }
 
  private:
+  // Machine time moves on; a recording takes the refreshes on the way.
+  void advance_to(pc::MachineTime until) {
+    if (video_ && !stopping_)
+      guarded([&] { video_->advance_to(until); });
+    else
+      pc::advance_clock_to(until);
+  }
+
+  // A recording that fails ends the run with its stop; the host throws no other after it.
+  template <class Step>
+  void guarded(Step step) {
+    try {
+      step();
+    } catch (const pc::HostStop&) {
+      stopping_ = true;
+      throw;
+    }
+  }
+
   // The gentle flash needs to see every colour the screen goes through, as a display would.
   void look_at_colours() {
     if (flash_.gentle()) flash_.shown_now();
@@ -113,6 +150,8 @@ class HeadlessHost final : public Host {
   bool speaker_filter_;
   bool quiet_;
   FlashFilter flash_;  // what a screen shown now would show: the snapshots' colours
+  Pacer pacer_;        // the window's holds at --speed=1, while recording
+  std::unique_ptr<VideoCapture> video_;
   bool stopping_ = false;
 };
 
