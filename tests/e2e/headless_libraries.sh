@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The headless path loads no window, terminal, audio or video library: neither program links one,
+# The headless path loads no window, terminal, audio, video or picture library: neither program links one,
 # and a headless run opens none (the dynamic loader's own trace tells). Asking for a terminal
 # when its module is missing says so on one line and runs headless.
 # Arguments: title binary, setup binary, source folder.
@@ -7,7 +7,7 @@ set -u
 title=$(realpath "${1:?title binary}")
 setup=$(realpath "${2:?setup binary}")
 source=$(realpath "${3:?source folder}")
-host_libraries='libSDL2|libncurses|libtinfo|libasound|libpulse|libX11|libwayland|libavcodec|libavformat|libswscale|vornake-'
+host_libraries='libSDL2|libncurses|libtinfo|libasound|libpulse|libX11|libwayland|libavcodec|libavformat|libswscale|libchafa|vornake-'
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
