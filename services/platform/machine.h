@@ -3,6 +3,7 @@
 // Only services/platform/ reads or writes it directly; hosts read it to show the screen.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -47,9 +48,62 @@ struct MachineConfig {
   std::vector<std::string> drives;        // "X:PATH": the host folder a drive letter stands for
 };
 
+// EGA display memory at A000h: four bit planes of 64 KB. The four plane bytes of one address
+// are kept side by side in a 32-bit word (plane p in bits 8p to 8p + 7), so that a write
+// through the graphics controller, which reaches all four planes at one address, is one
+// word. planes[p][at] reads plane p as an array; iterating gives the planes 0 to 3.
+class PlaneMemory {
+ public:
+  static constexpr std::size_t plane_bytes = 65536;
+
+  std::uint8_t get(int plane, std::size_t at) const {
+    return static_cast<std::uint8_t>(words_[at] >> (8 * plane));
+  }
+  void set(int plane, std::size_t at, std::uint8_t value) {
+    const int shift = 8 * plane;
+    words_[at] = (words_[at] & ~(std::uint32_t{0xFF} << shift)) | std::uint32_t{value} << shift;
+  }
+  std::uint32_t* words() { return words_.data(); }
+  const std::uint32_t* words() const { return words_.data(); }
+  void clear() { words_.fill(0); }
+
+  class Plane {
+   public:
+    Plane(const PlaneMemory& memory, int plane) : memory_(&memory), plane_(plane) {}
+    std::uint8_t operator[](std::size_t at) const { return memory_->get(plane_, at); }
+    static constexpr std::size_t size() { return plane_bytes; }
+
+   private:
+    const PlaneMemory* memory_;
+    int plane_;
+  };
+  Plane operator[](int plane) const { return Plane(*this, plane); }
+
+  class Iterator {
+   public:
+    Iterator(const PlaneMemory& memory, int plane) : memory_(&memory), plane_(plane) {}
+    Plane operator*() const { return Plane(*memory_, plane_); }
+    Iterator& operator++() {
+      ++plane_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return plane_ == other.plane_; }
+
+   private:
+    const PlaneMemory* memory_;
+    int plane_;
+  };
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, 4); }
+
+  bool operator==(const PlaneMemory&) const = default;
+
+ private:
+  std::array<std::uint32_t, plane_bytes> words_{};
+};
+
 struct VideoHardware {
-  // EGA display memory at A000h: four bit planes of 64 KB.
-  std::array<std::array<std::uint8_t, 65536>, 4> planes{};
+  PlaneMemory planes;
   // Text-mode screen memory at B800h (B000h for mode 7): character, attribute byte pairs.
   std::array<std::uint8_t, 32768> text_memory{};
   // Attribute controller: palette registers 0-15 and the overscan register.

@@ -78,12 +78,12 @@ void size_frame(int& width, int& height, const BiosModeGeometry& g) {
 void planes_to_indices(IndexFrame& out, const BiosModeGeometry& g) {
   const auto& v = machine.video;
   const std::size_t base = visible_base(g), bytes = plane_bytes_shown(g);
-  const std::uint8_t *p0 = v.planes[0].data() + base, *p1 = v.planes[1].data() + base;
-  const std::uint8_t *p2 = v.planes[2].data() + base, *p3 = v.planes[3].data() + base;
+  const std::uint32_t* words = v.planes.words() + base;
   const std::uint64_t* s = plane_spread.of;
   std::uint8_t* px = out.indices.data();
   for (std::size_t i = 0; i < bytes; ++i, px += 8) {
-    const std::uint64_t eight = s[p0[i]] | s[p1[i]] << 1 | s[p2[i]] << 2 | s[p3[i]] << 3;
+    const std::uint32_t w = words[i];
+    const std::uint64_t eight = s[w & 0xFF] | s[w >> 8 & 0xFF] << 1 | s[w >> 16 & 0xFF] << 2 | s[w >> 24] << 3;
     std::memcpy(px, &eight, 8);
   }
 }
@@ -91,13 +91,13 @@ void planes_to_indices(IndexFrame& out, const BiosModeGeometry& g) {
 void planes_to_rgb(RgbFrame& out, const BiosModeGeometry& g, const ShownColours& rgb) {
   const auto& v = machine.video;
   const std::size_t base = visible_base(g), bytes = plane_bytes_shown(g);
-  const std::uint8_t *p0 = v.planes[0].data() + base, *p1 = v.planes[1].data() + base;
-  const std::uint8_t *p2 = v.planes[2].data() + base, *p3 = v.planes[3].data() + base;
+  const std::uint32_t* words = v.planes.words() + base;
   const std::uint32_t* s = plane_spread.pairs_of;
   const PairColours colours(rgb);
   std::uint32_t* px = out.pixels.data();
   for (std::size_t i = 0; i < bytes; ++i, px += 8) {
-    const std::uint32_t four = s[p0[i]] | s[p1[i]] << 1 | s[p2[i]] << 2 | s[p3[i]] << 3;
+    const std::uint32_t w = words[i];
+    const std::uint32_t four = s[w & 0xFF] | s[w >> 8 & 0xFF] << 1 | s[w >> 16 & 0xFF] << 2 | s[w >> 24] << 3;
     std::uint8_t pair[4];
     std::memcpy(pair, &four, 4);
     std::memcpy(px, &colours.of[pair[0]], 8);

@@ -28,6 +28,13 @@ std::uint32_t page_base(std::uint8_t page) {
 }
 
 // What a write changed, for the hosts' change counters.
+// The graphics controller's set/reset value with every plane enabled: each plane's byte all
+// ones where the attribute has that plane's bit.
+std::uint32_t set_reset_word(std::uint8_t attribute) {
+  return ((attribute & 1) ? 0x000000FFu : 0u) | ((attribute & 2) ? 0x0000FF00u : 0u) |
+         ((attribute & 4) ? 0x00FF0000u : 0u) | ((attribute & 8) ? 0xFF000000u : 0u);
+}
+
 void picture_shown() {
   ++video().changes;
   ++video().picture_changes;
@@ -76,7 +83,7 @@ void video_set_mode(std::uint8_t bios_mode) {
   auto& v = video();
   v.bios_mode = bios_mode;
   if (g->graphics) {
-    for (auto& plane : v.planes) plane.fill(0);
+    v.planes.clear();
   } else {
     for (std::size_t i = 0; i < v.text_memory.size(); i += 2) {
       v.text_memory[i] = ' ';
@@ -151,16 +158,14 @@ void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom
     const int y0 = top * g.cell_height, y1 = (bottom + 1) * g.cell_height - 1;
     const int shift = lines * g.cell_height;
     const std::size_t run = static_cast<std::size_t>(right - left + 1);
-    for (int p = 0; p < 4; ++p) {
-      std::uint8_t* plane = v.planes[p].data() + base;
-      const std::uint8_t value = (fill >> p & 1) ? 0xFF : 0x00;
-      for (int y = y0; y <= y1; ++y) {
-        std::uint8_t* to = plane + y * bytes_per_row + left;
-        if (y + shift <= y1)
-          std::memmove(to, plane + (y + shift) * bytes_per_row + left, run);
-        else
-          std::memset(to, value, run);
-      }
+    std::uint32_t* words = v.planes.words() + base;
+    const std::uint32_t value = set_reset_word(fill);
+    for (int y = y0; y <= y1; ++y) {
+      std::uint32_t* to = words + y * bytes_per_row + left;
+      if (y + shift <= y1)
+        std::memmove(to, words + (y + shift) * bytes_per_row + left, run * sizeof(std::uint32_t));
+      else
+        std::fill_n(to, run, value);
     }
   }
   picture_shown();
@@ -182,13 +187,10 @@ void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8
     const std::uint8_t* rows = glyph(character, g.cell_height);
     for (int line = 0; line < g.cell_height; ++line) {
       const std::uint32_t offset = base + static_cast<std::uint32_t>((row * g.cell_height + line) * bytes_per_row + column);
-      for (int p = 0; p < 4; ++p) {
-        const std::uint8_t bits = (attribute >> p & 1) ? rows[line] : 0;
-        if (attribute & 0x80)
-          v.planes[p][offset] ^= bits;
-        else
-          v.planes[p][offset] = bits;
-      }
+      // The glyph row in every plane whose attribute bit is set.
+      const std::uint32_t bits = set_reset_word(attribute) & (rows[line] * 0x01010101u);
+      std::uint32_t& word = v.planes.words()[offset];
+      word = (attribute & 0x80) ? word ^ bits : bits;
     }
   }
   picture_shown();
@@ -270,14 +272,9 @@ std::uint16_t text_read_cell(std::uint8_t page, int row, int column) {
 void plane_set_pixel(int x, int y, std::uint8_t attribute) {
   const BiosModeGeometry& g = current_geometry();
   const std::uint32_t offset = page_base(video().active_page) + static_cast<std::uint32_t>(y * (g.width / 8) + (x >> 3));
-  const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-  auto& planes = video().planes;
-  for (int p = 0; p < 4; ++p) {
-    if (attribute >> p & 1)
-      planes[p][offset] |= mask;
-    else
-      planes[p][offset] &= static_cast<std::uint8_t>(~mask);
-  }
+  const std::uint32_t mask = (0x80u >> (x & 7)) * 0x01010101u;
+  std::uint32_t& word = video().planes.words()[offset];
+  word = (word & ~mask) | (set_reset_word(attribute) & mask);
   picture_shown();
 }
 
@@ -286,7 +283,8 @@ std::uint8_t plane_get_pixel(int x, int y) {
   const std::uint32_t offset = page_base(video().active_page) + static_cast<std::uint32_t>(y * (g.width / 8) + (x >> 3));
   const int bit = 7 - (x & 7);
   std::uint8_t a = 0;
-  for (int p = 0; p < 4; ++p) a |= static_cast<std::uint8_t>((video().planes[p][offset] >> bit & 1) << p);
+  const std::uint32_t word = video().planes.words()[offset] >> bit;
+  for (int p = 0; p < 4; ++p) a |= static_cast<std::uint8_t>((word >> (8 * p) & 1) << p);
   return a;
 }
 
@@ -298,23 +296,18 @@ void fill_rows(int x0, int x1, int y0, int y1, std::uint8_t attribute) {
   const int bytes_per_row = g.width / 8;
   const std::uint32_t base = page_base(video().active_page);
   const int b0 = x0 >> 3, b1 = x1 >> 3;
-  const std::uint8_t first = static_cast<std::uint8_t>(0xFF >> (x0 & 7));
-  const std::uint8_t last = static_cast<std::uint8_t>(0xFF << (7 - (x1 & 7)));
-  for (int p = 0; p < 4; ++p) {
-    const bool set = attribute >> p & 1;
-    const std::uint8_t fill = set ? 0xFF : 0x00;
-    auto put = [&](std::uint8_t* bytes, int b, std::uint8_t mask) {
-      bytes[b] = static_cast<std::uint8_t>(set ? (bytes[b] | mask) : (bytes[b] & ~mask));
-    };
-    for (int y = y0; y <= y1; ++y) {
-      std::uint8_t* bytes = video().planes[p].data() + base + static_cast<std::uint32_t>(y * bytes_per_row);
-      if (b0 == b1) {
-        put(bytes, b0, static_cast<std::uint8_t>(first & last));
-      } else {
-        put(bytes, b0, first);
-        if (b1 - b0 > 1) std::memset(bytes + b0 + 1, fill, static_cast<std::size_t>(b1 - b0 - 1));
-        put(bytes, b1, last);
-      }
+  const std::uint32_t first = (0xFFu >> (x0 & 7)) * 0x01010101u;
+  const std::uint32_t last = (0xFFu << (7 - (x1 & 7)) & 0xFFu) * 0x01010101u;
+  const std::uint32_t colour = set_reset_word(attribute);
+  auto put = [&](std::uint32_t& word, std::uint32_t mask) { word = (word & ~mask) | (colour & mask); };
+  for (int y = y0; y <= y1; ++y) {
+    std::uint32_t* words = video().planes.words() + base + static_cast<std::uint32_t>(y * bytes_per_row);
+    if (b0 == b1) {
+      put(words[b0], first & last);
+    } else {
+      put(words[b0], first);
+      std::fill(words + b0 + 1, words + b1, colour);
+      put(words[b1], last);
     }
   }
   picture_shown();
@@ -333,25 +326,13 @@ void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute) {
 
 void plane_write_masked(const MaskedByte* bytes, std::size_t count, std::uint8_t attribute) {
   const std::uint32_t base = page_base(video().active_page);
-  auto& planes = video().planes;
-  std::uint8_t* p0 = planes[0].data();
-  std::uint8_t* p1 = planes[1].data();
-  std::uint8_t* p2 = planes[2].data();
-  std::uint8_t* p3 = planes[3].data();
-  // Set/reset: each plane's colour bit spread over the byte.
-  const auto fill = [&](int p) { return static_cast<std::uint8_t>((attribute >> p & 1) ? 0xFF : 0x00); };
-  const std::uint8_t f0 = fill(0), f1 = fill(1), f2 = fill(2), f3 = fill(3);
+  std::uint32_t* words = video().planes.words();
+  const std::uint32_t colour = set_reset_word(attribute);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t at = base + bytes[i].offset;
-    if (at >= 65536) continue;
-    const std::uint8_t m = bytes[i].mask, keep = static_cast<std::uint8_t>(~m);
-    // All four latches are read before any plane is written: the planes lie 64 KB apart, and
-    // a read behind a write to the same low address bits would wait for that write.
-    const std::uint8_t l0 = p0[at], l1 = p1[at], l2 = p2[at], l3 = p3[at];
-    p0[at] = static_cast<std::uint8_t>((l0 & keep) | (f0 & m));
-    p1[at] = static_cast<std::uint8_t>((l1 & keep) | (f1 & m));
-    p2[at] = static_cast<std::uint8_t>((l2 & keep) | (f2 & m));
-    p3[at] = static_cast<std::uint8_t>((l3 & keep) | (f3 & m));
+    if (at >= PlaneMemory::plane_bytes) continue;
+    const std::uint32_t mask = bytes[i].mask * 0x01010101u;
+    words[at] = (words[at] & ~mask) | (colour & mask);
   }
   picture_shown();
 }
@@ -362,8 +343,7 @@ void ega_write(std::uint32_t offset, std::uint8_t data, std::uint8_t map_mask,
   if (at >= 65536) return;
   for (int p = 0; p < 4; ++p) {
     if (!(map_mask >> p & 1)) continue;
-    std::uint8_t& cell = video().planes[p][at];
-    const std::uint8_t latch = cell;
+    const std::uint8_t latch = video().planes.get(p, at);
     std::uint8_t value = data;
     switch (function) {
       case EgaFunction::replace: break;
@@ -371,14 +351,14 @@ void ega_write(std::uint32_t offset, std::uint8_t data, std::uint8_t map_mask,
       case EgaFunction::or_: value = static_cast<std::uint8_t>(data | latch); break;
       case EgaFunction::xor_: value = static_cast<std::uint8_t>(data ^ latch); break;
     }
-    cell = static_cast<std::uint8_t>((value & bit_mask) | (latch & ~bit_mask));
+    video().planes.set(p, at, static_cast<std::uint8_t>((value & bit_mask) | (latch & ~bit_mask)));
   }
   picture_shown();
 }
 
 std::uint8_t ega_read_plane(int plane, std::uint32_t offset) {
   const std::uint32_t at = page_base(video().active_page) + offset;
-  return at < 65536 ? video().planes[plane & 3][at] : 0;
+  return at < 65536 ? video().planes.get(plane & 3, at) : 0;
 }
 
 }  // namespace vornake::pc

@@ -42,8 +42,8 @@ const Planes& planes_now() { return pc::machine.video.planes; }
 void restore_planes(const Planes& planes) { pc::machine.video.planes = planes; }
 
 void scramble(std::mt19937& random) {
-  for (auto& plane : pc::machine.video.planes)
-    for (auto& b : plane) b = static_cast<std::uint8_t>(random());
+  std::uint32_t* words = pc::machine.video.planes.words();
+  for (std::size_t i = 0; i < pc::PlaneMemory::plane_bytes; ++i) words[i] = static_cast<std::uint32_t>(random());
 }
 
 TEST(SegmentWalk, EveryPixelAsTheClosedFormDrawsIt) {

@@ -201,7 +201,7 @@ class PutImageFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(PutImageFailure, RaisesItsErrorAndDrawsNothing) {
   const FailureCase c = GetParam();
-  std::array<std::array<std::uint8_t, 65536>, 4> before{};
+  decltype(pc::machine.video.planes) before{};
   const ProgramOutcome out = run([&] {
     set_screen_mode(7);
     paint_screen(background);

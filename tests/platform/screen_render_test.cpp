@@ -53,8 +53,8 @@ std::uint32_t reference_pixel(int x, int y, bool blink_on) {
 
 void scramble_display_memory(unsigned seed) {
   std::mt19937 random(seed);
-  for (auto& plane : machine.video.planes)
-    for (auto& b : plane) b = static_cast<std::uint8_t>(random());
+  std::uint32_t* words = machine.video.planes.words();
+  for (std::size_t i = 0; i < PlaneMemory::plane_bytes; ++i) words[i] = static_cast<std::uint32_t>(random());
   for (auto& b : machine.video.text_memory) b = static_cast<std::uint8_t>(random());
   std::array<std::uint8_t, 17> palette{};
   for (auto& r : palette) r = static_cast<std::uint8_t>(random() & 0x3F);
