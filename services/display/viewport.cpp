@@ -24,15 +24,12 @@ std::int16_t wrap16(int value) { return static_cast<std::int16_t>(static_cast<st
 
 int round_to_int(float value) { return static_cast<int>(round_half_even(static_cast<double>(value))); }
 
-// Pixels handed to the graphics controller at a time (one entry per byte written).
-constexpr int chunk_pixels = 512;
-
 // The style's bits, one per pixel: the pattern turns left before each pixel and the bit
 // turned out of the top decides. Solid lines skip the bookkeeping.
 template <bool styled>
 struct StyleBits {
   std::uint16_t pattern;
-  std::uint8_t next() {
+  unsigned next() {
     if constexpr (!styled) {
       return 0xFF;
     } else {
@@ -47,12 +44,12 @@ struct StyleBits {
 // direction, by the incremental form of the pixel selection rule. Pixel i of an x-major
 // segment lies at ys + s * floor((2*i*dy + dx) / (2*dx)): `num` holds 2*i*dy + dx reduced
 // below 2*dx, so the row steps exactly when the floor grows, at most once per pixel as
-// dy <= dx (and the same with the axes exchanged). The pixels of one row that share a byte
-// go to the graphics controller as one masked write; the steps are taken without branches,
-// as a line's steps follow no pattern a processor could guess.
+// dy <= dx (and the same with the axes exchanged). The minor-axis steps are taken without
+// branches, as a line's steps follow no pattern a processor could guess. In an x-major
+// segment the pixels of a row that share a byte gather in one mask, written once.
 template <bool styled>
 void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, std::uint16_t style) {
-  std::array<pc::MaskedByte, chunk_pixels + 1> bytes;
+  pc::MaskedWriter planes(colour);
   StyleBits<styled> bits{style};
   const int row_step = s * (display.current.width / 8);
   int row = ys * (display.current.width / 8);
@@ -61,41 +58,28 @@ void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, st
     long long num = dx;
     const long long up = 2LL * dy, wrap = 2LL * dx;
     unsigned mask = 0;
-    for (int first = 0; first <= dx; first += chunk_pixels) {
-      const int last = std::min(dx, first + chunk_pixels - 1);
-      std::size_t count = 0;
-      for (int i = first; i <= last; ++i) {
-        mask |= (0x80u >> (x & 7)) & bits.next();
-        num += up;
-        const bool row_change = num >= wrap;
-        // The entry is written every time and kept only when the run ends in this byte.
-        const bool ends = (x & 7) == 7 || row_change || i == last;
-        bytes[count] = {static_cast<std::uint32_t>(row + (x >> 3)), static_cast<std::uint8_t>(mask)};
-        count += ends && mask != 0 && row + (x >> 3) >= 0;
-        mask = ends ? 0u : mask;
-        num -= row_change ? wrap : 0;
-        row += row_change ? row_step : 0;
-        ++x;
+    for (int i = 0; i <= dx; ++i) {
+      mask |= (0x80u >> (x & 7)) & bits.next();
+      num += up;
+      const bool row_change = num >= wrap;
+      if ((x & 7) == 7 || row_change || i == dx) {
+        planes.write(static_cast<std::uint32_t>(row + (x >> 3)), static_cast<std::uint8_t>(mask));
+        mask = 0;
       }
-      pc::plane_write_masked(bytes.data(), count, colour);
+      num -= row_change ? wrap : 0;
+      row += row_change ? row_step : 0;
+      ++x;
     }
   } else {
     long long num = dy;
     const long long across = 2LL * dx, wrap = 2LL * dy;
-    for (int first = 0; first <= dy; first += chunk_pixels) {
-      const int last = std::min(dy, first + chunk_pixels - 1);
-      std::size_t count = 0;
-      for (int j = first; j <= last; ++j) {
-        const std::uint8_t mask = static_cast<std::uint8_t>((0x80u >> (x & 7)) & bits.next());
-        bytes[count] = {static_cast<std::uint32_t>(row + (x >> 3)), mask};
-        count += mask != 0 && row + (x >> 3) >= 0;
-        row += row_step;
-        num += across;
-        const bool column_change = dy > 0 && num >= wrap;
-        num -= column_change ? wrap : 0;
-        x += column_change ? 1 : 0;
-      }
-      pc::plane_write_masked(bytes.data(), count, colour);
+    for (int j = 0; j <= dy; ++j) {
+      planes.write(static_cast<std::uint32_t>(row + (x >> 3)), static_cast<std::uint8_t>((0x80u >> (x & 7)) & bits.next()));
+      row += row_step;
+      num += across;
+      const bool column_change = dy > 0 && num >= wrap;
+      num -= column_change ? wrap : 0;
+      x += column_change ? 1 : 0;
     }
   }
 }

@@ -299,6 +299,7 @@ void fill_rows(int x0, int x1, int y0, int y1, std::uint8_t attribute) {
   const std::uint32_t first = (0xFFu >> (x0 & 7)) * 0x01010101u;
   const std::uint32_t last = (0xFFu << (7 - (x1 & 7)) & 0xFFu) * 0x01010101u;
   const std::uint32_t colour = set_reset_word(attribute);
+  const bool uniform = colour == 0 || colour == 0xFFFFFFFFu;
   auto put = [&](std::uint32_t& word, std::uint32_t mask) { word = (word & ~mask) | (colour & mask); };
   for (int y = y0; y <= y1; ++y) {
     std::uint32_t* words = video().planes.words() + base + static_cast<std::uint32_t>(y * bytes_per_row);
@@ -306,7 +307,10 @@ void fill_rows(int x0, int x1, int y0, int y1, std::uint8_t attribute) {
       put(words[b0], first & last);
     } else {
       put(words[b0], first);
-      std::fill(words + b0 + 1, words + b1, colour);
+      if (uniform)  // attributes 0 and 15: every byte of the run is the same
+        std::memset(words + b0 + 1, static_cast<int>(colour & 0xFF), static_cast<std::size_t>(b1 - b0 - 1) * 4);
+      else
+        std::fill(words + b0 + 1, words + b1, colour);
       put(words[b1], last);
     }
   }
@@ -324,18 +328,12 @@ void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute) {
   fill_rows(x0, x1, y0, y1, attribute);
 }
 
-void plane_write_masked(const MaskedByte* bytes, std::size_t count, std::uint8_t attribute) {
-  const std::uint32_t base = page_base(video().active_page);
-  std::uint32_t* words = video().planes.words();
-  const std::uint32_t colour = set_reset_word(attribute);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t at = base + bytes[i].offset;
-    if (at >= PlaneMemory::plane_bytes) continue;
-    const std::uint32_t mask = bytes[i].mask * 0x01010101u;
-    words[at] = (words[at] & ~mask) | (colour & mask);
-  }
-  picture_shown();
-}
+MaskedWriter::MaskedWriter(std::uint8_t attribute)
+    : words_(video().planes.words() + page_base(video().active_page)),
+      limit_(static_cast<std::uint32_t>(PlaneMemory::plane_bytes) - page_base(video().active_page)),
+      colour_(set_reset_word(attribute)) {}
+
+MaskedWriter::~MaskedWriter() { picture_shown(); }
 
 void ega_write(std::uint32_t offset, std::uint8_t data, std::uint8_t map_mask,
                std::uint8_t bit_mask, EgaFunction function) {

@@ -83,16 +83,29 @@ void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute);
 // Solid rectangle x0..x1, y0..y1 (inclusive): every row as plane_fill_span does it.
 void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute);
 
-// One CPU write of a run through the graphics controller in set/reset mode with all four
-// planes enabled: the bits set in `mask` of the byte at `offset` (from the active page's
-// start) take the attribute's plane bits; the other bits keep their latched value. A line
-// walker gathers the pixels that share a byte into one entry.
-struct MaskedByte {
-  std::uint32_t offset;
-  std::uint8_t mask;
-};
-void plane_write_masked(const MaskedByte* bytes, std::size_t count, std::uint8_t attribute);
+// The graphics controller set up for a run of CPU writes to the active page in set/reset
+// mode with all four planes enabled and one colour: in each write(offset, mask) the bits set
+// in `mask` of the byte at A000h:offset take the attribute's plane bits and the others keep
+// their latched value. A line walker writes the pixels of a row that share a byte at once.
+// The writes count as one change of the picture when the writer is done.
+class MaskedWriter {
+ public:
+  explicit MaskedWriter(std::uint8_t attribute);
+  MaskedWriter(const MaskedWriter&) = delete;
+  MaskedWriter& operator=(const MaskedWriter&) = delete;
+  ~MaskedWriter();
 
+  void write(std::uint32_t offset, std::uint8_t mask) {
+    if (offset >= limit_) return;  // beyond display memory (an offset below 0 wraps to here)
+    const std::uint32_t bits = mask * 0x01010101u;
+    words_[offset] = (words_[offset] & ~bits) | (colour_ & bits);
+  }
+
+ private:
+  std::uint32_t* words_;   // the plane words from the active page's start
+  std::uint32_t limit_;    // offsets below this lie in display memory
+  std::uint32_t colour_;   // each plane's byte all ones where the attribute has its bit
+};
 // Graphics controller functions for write mode 0.
 enum class EgaFunction : std::uint8_t { replace = 0x00, and_ = 0x08, or_ = 0x10, xor_ = 0x18 };
 // One CPU write to A000h:offset of the active page: the planes enabled in `map_mask` take
