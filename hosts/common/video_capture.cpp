@@ -10,6 +10,7 @@
 
 #include "hosts/common/flash_filter.h"
 #include "hosts/common/host.h"
+#include "hosts/common/key_script.h"
 #include "hosts/common/path_checks.h"
 #include "services/platform/clock.h"
 #include "services/platform/video_bios.h"
@@ -225,6 +226,15 @@ void VideoCapture::fail(const std::string& why) {
     what += "; the incomplete recording was removed";
   report_output_failure(what);
   throw pc::HostStop{exit_output_failed, ""};
+}
+
+std::unique_ptr<VideoCapture> start_video_capture(const HostOptions& options, FlashFilter* filter, KeyScript& script) {
+  if (options.record_video.empty()) return nullptr;
+  auto capture = std::make_unique<VideoCapture>(options.record_video, *video_format(options.record_video),
+                                                options.machine.adapter, options.speaker_filter, filter,
+                                                !script.starts_recording_later());
+  script.switch_recording_with([video = capture.get()](bool on) { video->set_recording(on); });
+  return capture;
 }
 
 }  // namespace vornake::host

@@ -29,6 +29,8 @@
 namespace vornake::host {
 
 class FlashFilter;
+class KeyScript;
+struct HostOptions;
 
 // Display refreshes per second of the modelled adapter.
 int refresh_rate_of(pc::Adapter adapter);
@@ -91,5 +93,9 @@ class VideoCapture {
   std::deque<std::pair<std::uint64_t, std::uint64_t>> kept_samples_;  // [from, to), the last open
   bool span_open_ = false;
 };
+
+// The capture --record-video asks for, in the colours of the host's `filter`, switched by the
+// script's rec:start and rec:stop; nullptr when the run records nothing.
+std::unique_ptr<VideoCapture> start_video_capture(const HostOptions& options, FlashFilter* filter, KeyScript& script);
 
 }  // namespace vornake::host

@@ -42,12 +42,7 @@ class HeadlessHost final : public Host {
         flash_(options.gentle_flash),
         pacer_(1.0) {
     script_.show_through(&flash_);
-    if (!options.record_video.empty()) {
-      video_ = std::make_unique<VideoCapture>(options.record_video, *video_format(options.record_video),
-                                              options.machine.adapter, options.speaker_filter, &flash_,
-                                              !script_.starts_recording_later());
-      script_.switch_recording_with([this](bool on) { video_->set_recording(on); });
-    }
+    video_ = start_video_capture(options, &flash_, script_);
   }
 
   void keyboard_idle() override {

@@ -18,6 +18,7 @@
 #include "hosts/common/redraw_gate.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/stop_signals.h"
+#include "hosts/common/video_capture.h"
 #include "hosts/terminal/terminal_cells.h"
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_keys.h"
@@ -44,6 +45,7 @@ class TerminalHost final : public Host {
   explicit TerminalHost(const HostOptions& options)
       : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed), flash_(options.gentle_flash) {
     script_.show_through(&flash_);
+    recording_ = start_video_capture(options, &flash_, script_);
   }
 
   void open() override {
@@ -93,7 +95,7 @@ class TerminalHost final : public Host {
       device_.wait_for_input(static_cast<long>(std::min<long long>(
           left_us, std::chrono::duration_cast<std::chrono::microseconds>(longest_wait).count())));
     }
-    pc::advance_clock_to(until);
+    advance_to(until);
     if (audio_) audio_->update(pc::machine_now());
   }
 
@@ -132,6 +134,7 @@ class TerminalHost final : public Host {
       audio_.reset();
     }
     record_speaker_if_asked(options_.record_audio, options_.speaker_filter, "terminal");
+    if (recording_) recording_->finish();
   }
 
   bool leaves_message_on_terminal() const override { return screen_kept_ && isatty(STDERR_FILENO); }
@@ -173,8 +176,20 @@ class TerminalHost final : public Host {
   void turn() {
     if (device_.continued()) resized_ = true, cursor_visible_ = false;
     const pc::MachineTime target = real_machine_time();
-    if (target > pc::machine_now()) pc::advance_clock_to(target);
+    if (target > pc::machine_now()) advance_to(target);
     if (audio_) audio_->update(pc::machine_now());
+  }
+
+  // Machine time moves on; a recording takes the refreshes on the way, and one that cannot be
+  // written ends the run with its stop.
+  void advance_to(pc::MachineTime until) {
+    if (!recording_ || stop_thrown_) return pc::advance_clock_to(until);
+    try {
+      recording_->advance_to(until);
+    } catch (const pc::HostStop&) {
+      stop_thrown_ = true;
+      throw;
+    }
   }
 
   void check_stop() {
@@ -310,6 +325,7 @@ class TerminalHost final : public Host {
   KeyScript script_;
   Pacer pacer_;
   FlashFilter flash_;  // what the terminal shows of the background's flashes
+  std::unique_ptr<VideoCapture> recording_;  // --record-video
   TerminalDevice device_;
   std::unique_ptr<LiveAudio> audio_;
   std::vector<TerminalInput> inputs_;

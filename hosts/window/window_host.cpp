@@ -27,6 +27,7 @@
 #include "hosts/common/pacing.h"
 #include "hosts/common/redraw_gate.h"
 #include "hosts/common/stop_signals.h"
+#include "hosts/common/video_capture.h"
 #include "hosts/window/server_frames.h"
 #include "hosts/window/window_keys.h"
 #include "services/platform/clock.h"
@@ -85,6 +86,7 @@ class WindowHost final : public Host {
   explicit WindowHost(const HostOptions& options)
       : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed), flash_(options.gentle_flash) {
     script_.show_through(&flash_);
+    recording_ = start_video_capture(options, &flash_, script_);
   }
   ~WindowHost() override { release(); }
 
@@ -170,7 +172,7 @@ class WindowHost final : public Host {
       pump(wait_ms(std::min<Clock::duration>(deadline - Clock::now(), refresh_)));
       turn();
     }
-    pc::advance_clock_to(until);
+    advance_to(until);
     if (audio_) audio_->update(pc::machine_now());
   }
 
@@ -210,6 +212,7 @@ class WindowHost final : public Host {
     release();  // the window goes first; the audio device is let go of after it
     audio_.reset();
     record_speaker_if_asked(options_.record_audio, options_.speaker_filter, "window");
+    if (recording_) recording_->finish();
   }
 
  private:
@@ -319,8 +322,20 @@ class WindowHost final : public Host {
   // catches up with the real clock.
   void turn() {
     stop_if_requested();
-    pc::advance_clock_to(machine_time_at(Clock::now()));
+    advance_to(machine_time_at(Clock::now()));
     if (audio_) audio_->update(pc::machine_now());
+  }
+
+  // Machine time moves on; a recording takes the refreshes on the way, and one that cannot be
+  // written ends the run with its stop.
+  void advance_to(pc::MachineTime until) {
+    if (!recording_ || stop_thrown_) return pc::advance_clock_to(until);
+    try {
+      recording_->advance_to(until);
+    } catch (const pc::HostStop&) {
+      stop_thrown_ = true;
+      throw;
+    }
   }
 
   void stop_if_requested() {
@@ -574,6 +589,7 @@ class WindowHost final : public Host {
   bool typed_in_window_ = false;  // a key typed in the window reached the program
   Pacer pacer_;
   FlashFilter flash_;  // what the window shows of the background's flashes
+  std::unique_ptr<VideoCapture> recording_;  // --record-video
   std::unique_ptr<LiveAudio> audio_;
 
   bool video_up_ = false;
