@@ -1,7 +1,7 @@
 // The video module: recordings through FFmpeg's libraries. A recording is one video stream
 // at the modelled refresh rate and one mono audio stream at the speaker renderer's rate:
-//   .mkv   FFV1 (every frame a key frame, in the frames' own 0x00RRGGBB pixels) and FLAC, so
-//          decoding gives back every pixel and every sample;
+//   .mkv   FFV1 (every frame a key frame, in the frames' own 0x00RRGGBB pixels, coded four
+//          at a time: frame_coders.h) and FLAC, so decoding gives back every pixel and sample;
 //   .mp4   H.264 in yuv420p and AAC, .webm VP9 and Opus: each frame enlarged nearest-
 //          neighbour by the settings' whole factor first, so pixel edges stay sharp, then
 //          turned into YUV (BT.601, limited range) without further scaling.
@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ extern "C" {
 
 #include "hosts/common/host_modules.h"
 #include "hosts/common/video_output.h"
+#include "hosts/video/frame_coders.h"
 
 namespace vornake::host {
 namespace {
@@ -81,22 +83,23 @@ class FfmpegEncoder final : public VideoEncoder {
   }
 
   void add_frame(const pc::RgbFrame& frame, bool same_as_last) override {
-    if (settings_.format == VideoFormat::lossless) {
+    if (coders_) {
       // Every FFV1 frame stands alone, so a picture coded lately (the same screen, or one of
       // the two states of a flash) is that coded frame again.
       auto found = recent_.begin();
       if (!same_as_last || recent_.empty())
-        while (found != recent_.end() && found->pixels != frame.pixels) ++found;
-      if (found != recent_.end()) {
-        repeat(found->packet.get());
+        while (found != recent_.end() && *found->pixels != frame.pixels) ++found;
+      if (found == recent_.end()) {
+        auto pixels = std::make_shared<const std::vector<std::uint32_t>>(frame.pixels);
+        recent_.push_front({pixels, coders_->code(pixels)});
+        if (recent_.size() > recent_frames) recent_.pop_back();
+        found = recent_.begin();
+      } else {
         std::rotate(recent_.begin(), found, found + 1);
-        return;
+        found = recent_.begin();
       }
-      fill_picture(frame);
-      picture_->pts = frames_++;
-      send(video_.get(), picture_.get(), video_stream_);
-      if (last_packet_) recent_.push_front({frame.pixels, std::move(last_packet_)});
-      if (recent_.size() > recent_frames) recent_.pop_back();
+      in_flight_.push_back({found->coded, frames_++});
+      write_coded(false);
       return;
     }
     if (!same_as_last || frames_ == 0) fill_picture(frame);
@@ -113,13 +116,14 @@ class FfmpegEncoder final : public VideoEncoder {
   }
 
   void finish() override {
+    write_coded(true);
     if (!pending_.empty()) {
       if (!(audio_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) && !(audio_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         pending_.resize(static_cast<std::size_t>(audio_frame_size_), 0);
       send_samples(pending_.data(), pending_.size());
       pending_.clear();
     }
-    send(video_.get(), nullptr, video_stream_);
+    if (!coders_) send(video_.get(), nullptr, video_stream_);
     send(audio_.get(), nullptr, audio_stream_);
     check_io(av_write_trailer(format_), "cannot finish");
     avio_flush(io_);
@@ -168,24 +172,21 @@ class FfmpegEncoder final : public VideoEncoder {
     return codec;
   }
 
-  void open_video() {
+  // The video coder's settings (a lossless one is set up for each of the frame coders).
+  void configure_video(AVCodecContext* c) const {
     const bool lossless = settings_.format == VideoFormat::lossless;
-    const AVCodec* codec = find(lossless ? "ffv1" : settings_.format == VideoFormat::h264 ? "libx264" : "libvpx-vp9");
-    video_.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* c = video_.get();
     c->width = settings_.width * (lossless ? 1 : settings_.scale);
     c->height = settings_.height * (lossless ? 1 : settings_.scale);
-    c->time_base = AVRational{1, settings_.frame_rate};
+    c->time_base = video_time_base_;
     c->framerate = AVRational{settings_.frame_rate, 1};
     c->sample_aspect_ratio = AVRational{settings_.aspect_num, settings_.aspect_den};
     if (lossless) {
       c->pix_fmt = AV_PIX_FMT_0RGB32;  // 0x00RRGGBB words as they are
       c->gop_size = 1;
-      c->thread_count = 4;
+      c->level = 3;
       av_opt_set_int(c->priv_data, "slices", 4, 0);
       av_opt_set_int(c->priv_data, "coder", 0, 0);
       av_opt_set_int(c->priv_data, "context", 0, 0);
-      c->level = 3;
     } else {
       c->pix_fmt = AV_PIX_FMT_YUV420P;
       c->colorspace = AVCOL_SPC_SMPTE170M;
@@ -205,13 +206,29 @@ class FfmpegEncoder final : public VideoEncoder {
       }
     }
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(c, codec, nullptr), "cannot start the video encoder");
+  }
+
+  void open_video() {
+    video_time_base_ = AVRational{1, settings_.frame_rate};
+    const bool lossless = settings_.format == VideoFormat::lossless;
+    const AVCodec* codec = find(lossless ? "ffv1" : settings_.format == VideoFormat::h264 ? "libx264" : "libvpx-vp9");
+    const AVCodecContext* c = nullptr;
+    if (lossless) {
+      coders_ = std::make_unique<FrameCoders>(coder_threads, codec, [this](AVCodecContext* coder) { configure_video(coder); });
+      c = coders_->settings();
+    } else {
+      video_.reset(avcodec_alloc_context3(codec));
+      configure_video(video_.get());
+      check(avcodec_open2(video_.get(), codec, nullptr), "cannot start the video encoder");
+      c = video_.get();
+    }
     video_stream_ = avformat_new_stream(format_, nullptr);
     if (!video_stream_) throw std::runtime_error("out of memory for " + settings_.path);
     video_stream_->time_base = c->time_base;
     video_stream_->avg_frame_rate = c->framerate;
     video_stream_->sample_aspect_ratio = c->sample_aspect_ratio;
     check(avcodec_parameters_from_context(video_stream_->codecpar, c), "cannot describe the video stream");
+    if (lossless) return;
 
     picture_.reset(av_frame_alloc());
     picture_->format = c->pix_fmt;
@@ -219,12 +236,10 @@ class FfmpegEncoder final : public VideoEncoder {
     picture_->height = c->height;
     picture_->sample_aspect_ratio = c->sample_aspect_ratio;
     check(av_frame_get_buffer(picture_.get(), 0), "out of memory");
-    if (!lossless) {
-      enlarged_.resize(static_cast<std::size_t>(c->width) * static_cast<std::size_t>(c->height));
-      sws_ = sws_getContext(c->width, c->height, AV_PIX_FMT_0RGB32, c->width, c->height, AV_PIX_FMT_YUV420P, SWS_POINT,
-                            nullptr, nullptr, nullptr);
-      if (!sws_) throw std::runtime_error("cannot start the colour conversion");
-    }
+    enlarged_.resize(static_cast<std::size_t>(c->width) * static_cast<std::size_t>(c->height));
+    sws_ = sws_getContext(c->width, c->height, AV_PIX_FMT_0RGB32, c->width, c->height, AV_PIX_FMT_YUV420P, SWS_POINT,
+                          nullptr, nullptr, nullptr);
+    if (!sws_) throw std::runtime_error("cannot start the colour conversion");
   }
 
   void open_audio() {
@@ -251,12 +266,6 @@ class FfmpegEncoder final : public VideoEncoder {
 
   void fill_picture(const pc::RgbFrame& frame) {
     check(av_frame_make_writable(picture_.get()), "out of memory");
-    if (settings_.format == VideoFormat::lossless) {
-      for (int y = 0; y < frame.height; ++y)
-        std::memcpy(picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0],
-                    frame.pixels.data() + static_cast<std::size_t>(y) * frame.width, static_cast<std::size_t>(frame.width) * 4);
-      return;
-    }
     const int k = settings_.scale, w = frame.width * k;
     for (int y = 0; y < frame.height; ++y) {
       const std::uint32_t* in = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
@@ -296,21 +305,35 @@ class FfmpegEncoder final : public VideoEncoder {
       const int got = avcodec_receive_packet(c, packet.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
       check(got, "cannot encode");
-      if (c == video_.get() && settings_.format == VideoFormat::lossless) last_packet_.reset(av_packet_clone(packet.get()));
       packet->stream_index = stream->index;
       av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
       write(packet.get());
     }
   }
 
-  void repeat(const AVPacket* coded) {
-    Packet copy(av_packet_clone(coded));
-    if (!copy) throw std::runtime_error("out of memory for " + settings_.path);
-    copy->pts = copy->dts = frames_++;
-    copy->duration = 1;
-    copy->stream_index = video_stream_->index;
-    av_packet_rescale_ts(copy.get(), video_->time_base, video_stream_->time_base);
-    write(copy.get());
+  // Writes the coded frames that are ready, in their order; `all`: waits for every one. A few
+  // frames are let run ahead, so the coders stay busy.
+  void write_coded(bool all) {
+    const std::size_t ahead = 3 * coder_threads;
+    while (!in_flight_.empty()) {
+      InFlight& next = in_flight_.front();
+      if (!all && in_flight_.size() <= ahead && next.coded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+      CodedFrame coded;
+      try {
+        coded = next.coded.get();
+      } catch (const std::exception& e) {
+        throw std::runtime_error(settings_.path + ": " + e.what());
+      }
+      Packet copy(av_packet_clone(coded.get()));
+      if (!copy) throw std::runtime_error("out of memory for " + settings_.path);
+      copy->pts = copy->dts = next.frame;
+      copy->duration = 1;
+      copy->stream_index = video_stream_->index;
+      av_packet_rescale_ts(copy.get(), video_time_base_, video_stream_->time_base);
+      in_flight_.pop_front();
+      write(copy.get());
+    }
   }
 
   void write(AVPacket* packet) { check_io(av_interleaved_write_frame(format_, packet), "cannot write"); }
@@ -324,13 +347,22 @@ class FfmpegEncoder final : public VideoEncoder {
   AVStream* video_stream_ = nullptr;
   AVStream* audio_stream_ = nullptr;
   Frame picture_, samples_;
-  Packet last_packet_;  // the coded frame of the picture sent last, before its time is rescaled
-  struct CodedFrame {
-    std::vector<std::uint32_t> pixels;
-    Packet packet;
-  };
+  AVRational video_time_base_{1, 70};
+  // Lossless: the frame coders, the pictures coded last (the latest used first) and the frames
+  // handed over whose coding may not be done yet.
+  static constexpr int coder_threads = 4;
   static constexpr std::size_t recent_frames = 8;
-  std::deque<CodedFrame> recent_;  // the pictures coded last, the latest used first
+  std::unique_ptr<FrameCoders> coders_;
+  struct Recent {
+    Pixels pixels;
+    std::shared_future<CodedFrame> coded;
+  };
+  std::deque<Recent> recent_;
+  struct InFlight {
+    std::shared_future<CodedFrame> coded;
+    std::int64_t frame;
+  };
+  std::deque<InFlight> in_flight_;
   SwsContext* sws_ = nullptr;
   std::vector<std::uint32_t> enlarged_;
   std::int64_t frames_ = 0;
