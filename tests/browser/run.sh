@@ -4,7 +4,7 @@
 # it downloads no browser. Arguments: the page's folder (build/browser/web), the native title
 # binary, the disk folder, a work folder. Exit 77 = skipped.
 set -u
-web=${1:?page folder}
+web=$(readlink -f "${1:?page folder}")
 title=$(readlink -f "${2:?title binary}")
 disk=$(readlink -f "${3:?disk folder}")
 work=${4:?work folder}
@@ -23,4 +23,4 @@ if ! cmp -s "$here/package-lock.json" "$work/node_modules/.vornake-lock" 2>/dev/
   (cd "$work" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci"; exit 1; }
   cp "$here/package-lock.json" "$work/node_modules/.vornake-lock"
 fi
-cd "$work" && exec node page_test.mjs "$(readlink -f "$web")" "$title" "$disk"
+cd "$work" && exec node page_test.mjs "$web" "$title" "$disk"
