@@ -1,5 +1,6 @@
 #include "services/display/viewport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +85,80 @@ void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, st
   }
 }
 
+// A solid segment as runs of the same rule: an x-major segment is a run of pixels on each of
+// its dy + 1 rows, a y-major one a run on each of its dx + 1 columns. Row r of an x-major
+// segment starts at pixel i_r = ceil((2r - 1) * dx / (2 * dy)), the first pixel whose
+// 2*i*dy + dx reaches 2*r*dx; `e` = i_r * 2dy - (2r - 1) * dx is the rounding left over, and
+// with 2dx = Q * 2dy + R the next run is Q + 1 pixels long while e < R, else Q (the same with
+// the axes exchanged). The runs are written without branches on their lengths, which follow
+// no pattern a processor could guess: a row run as the same number of masked byte writes on
+// every row, a column run as Q pixels and one more whose mask is empty when the run is
+// short. Returns false, having drawn nothing, when a write would fall outside display
+// memory, which only the per-pixel walker's checks handle.
+bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
+  pc::MaskedWriter planes(colour);
+  const int bytes_per_row = display.current.width / 8;
+  const int ye = ys + s * dy;
+  // Beyond the last pixel a row run may write 7 empty masks.
+  if (!planes.holds(static_cast<long long>(std::min(ys, ye)) * bytes_per_row + (xs >> 3),
+                    static_cast<long long>(std::max(ys, ye)) * bytes_per_row + ((xs + dx) >> 3) + 7))
+    return false;
+  const int row_step = s * bytes_per_row;
+  auto row = static_cast<std::uint32_t>(ys * bytes_per_row);
+  if (dx >= dy && dy > 0) {
+    const long long two_dy = 2LL * dy, R = 2LL * (dx % dy);
+    const int Q = dx / dy;
+    int next = static_cast<int>((dx + two_dy - 1) / two_dy);  // i_1
+    long long e = next * two_dy - dx;
+    int x = xs;
+    if (Q + 1 <= 57) {
+      const int bytes = (Q + 1 + 14) / 8;  // the most bytes a run of Q + 1 pixels can touch
+      for (int r = 0; r < dy; ++r) {
+        planes.put_short_run(row, x, xs + next - x, bytes);
+        x = xs + next;
+        row += static_cast<std::uint32_t>(row_step);
+        const bool longer = e < R;
+        next += Q + (longer ? 1 : 0);
+        e += longer ? two_dy - R : -R;
+      }
+    } else {
+      for (int r = 0; r < dy; ++r) {
+        planes.put_run(row, x, xs + next - 1);
+        x = xs + next;
+        row += static_cast<std::uint32_t>(row_step);
+        const bool longer = e < R;
+        next += Q + (longer ? 1 : 0);
+        e += longer ? two_dy - R : -R;
+      }
+    }
+    planes.put_run(row, x, xs + dx);
+  } else if (dx > 0) {
+    const long long two_dx = 2LL * dx, R = 2LL * (dy % dx);
+    const int Q = dy / dx;
+    int next = static_cast<int>((dy + two_dx - 1) / two_dx);  // the first pixel of column 1
+    long long e = next * two_dx - dy;
+    planes.put_column(row + static_cast<std::uint32_t>(xs >> 3), 0x80u >> (xs & 7), next, row_step);
+    row += static_cast<std::uint32_t>(next * row_step);
+    int done = next;
+    for (int x = xs + 1; x < xs + dx; ++x) {
+      const bool longer = e < R;
+      const std::uint32_t at = row + static_cast<std::uint32_t>(x >> 3);
+      const unsigned bit = 0x80u >> (x & 7);
+      planes.put_column(at, bit, Q, row_step);
+      planes.put(at + static_cast<std::uint32_t>(Q * row_step), longer ? bit : 0u);
+      const int count = Q + (longer ? 1 : 0);
+      row += static_cast<std::uint32_t>(count * row_step);
+      done += count;
+      e += longer ? two_dx - R : -R;
+    }
+    const int x = xs + dx;
+    planes.put_column(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), dy + 1 - done, row_step);
+  } else {
+    planes.put_column(row + static_cast<std::uint32_t>(xs >> 3), 0x80u >> (xs & 7), dy + 1, row_step);
+  }
+  return true;
+}
+
 // Draws the segment by the pixel selection rule: from the end with the smaller x (the second
 // end when both x are equal), minor-axis steps where the exact line passes half-way or more.
 void draw_segment(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint16_t style) {
@@ -100,8 +175,9 @@ void draw_segment(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint
     pc::plane_fill_span(xs, xe, ys, colour);
     return;
   }
-  if (style == solid)
-    walk_segment<false>(xs, ys, dx, dy, s, colour, style);
+  if (style == solid) {
+    if (!walk_runs(xs, ys, dx, dy, s, colour)) walk_segment<false>(xs, ys, dx, dy, s, colour, style);
+  }
   else
     walk_segment<true>(xs, ys, dx, dy, s, colour, style);
 }

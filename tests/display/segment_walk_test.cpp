@@ -94,6 +94,41 @@ TEST(SegmentWalk, EveryPixelAsTheClosedFormDrawsIt) {
   }
 }
 
+// Solid segments whose runs are all of one length or alternate between two (dx a multiple of
+// dy, or one off it, and the same for y-major), from every bit of a byte, and ones that end
+// at the right edge or in the last row, where a run's empty writes pass the row's end.
+TEST(SegmentWalk, RunLengthsAtTheirBoundaries) {
+  test::boot();
+  set_screen_mode(9);
+  std::mt19937 random(7);
+  scramble(random);
+  struct Extent {
+    int dx, dy;
+  };
+  const Extent extents[] = {{8, 8},  {16, 8},  {17, 8}, {15, 8}, {3, 1},  {57, 1}, {56, 1}, {58, 1},
+                            {60, 2}, {113, 2}, {8, 16}, {8, 17}, {8, 15}, {1, 3},  {2, 91}, {0, 40}};
+  int mismatched = 0;
+  for (const Extent& e : extents) {
+    for (int start = 0; start < 8 && mismatched == 0; ++start) {
+      for (const int s : {1, -1}) {
+        const int x1 = 200 + start, y1 = 170;
+        const int ends[][4] = {{x1, y1, x1 + e.dx, y1 + s * e.dy}, {639 - e.dx, 349 - e.dy, 639, 349},
+                               {639 - e.dx, e.dy, 639, 0}};
+        for (const auto& end : ends) {
+          const Planes before = planes_now();
+          draw_line(LinePoint{static_cast<float>(end[0]), static_cast<float>(end[1])},
+                    LinePoint{static_cast<float>(end[2]), static_cast<float>(end[3])}, 6);
+          const Planes walked = planes_now();
+          restore_planes(before);
+          reference_segment(end[0], end[1], end[2], end[3], 6, 0xFFFF);
+          if (planes_now() != walked && ++mismatched)
+            ADD_FAILURE() << "segment (" << end[0] << "," << end[1] << ")-(" << end[2] << "," << end[3] << ")";
+        }
+      }
+    }
+  }
+}
+
 // Filled boxes and viewport fills write whole bytes too: the same pixels as row after row of
 // single pixels, also with a style, whose pattern restarts on every row.
 TEST(SegmentWalk, FilledBoxesAsRowsOfPixels) {
