@@ -54,6 +54,19 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 class FfmpegEncoder final : public VideoEncoder {
  public:
   explicit FfmpegEncoder(const VideoSettings& s) : settings_(s) {
+    // A constructor that throws gets no destructor: what is open so far is let go here.
+    try {
+      open(s);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+
+  ~FfmpegEncoder() override { release(); }
+
+ private:
+  void open(const VideoSettings& s) {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' progress notes are not the run's business
     file_ = std::fopen(s.path.c_str(), "wb");
     if (!file_) throw std::runtime_error("cannot write " + s.path + ": " + std::strerror(errno));
@@ -72,16 +85,20 @@ class FfmpegEncoder final : public VideoEncoder {
     av_dict_free(&options);
   }
 
-  ~FfmpegEncoder() override {
+  void release() {
     if (format_) avformat_free_context(format_);
+    format_ = nullptr;
     if (io_) {
       av_freep(&io_->buffer);
       avio_context_free(&io_);
     }
     if (file_) std::fclose(file_);
+    file_ = nullptr;
     sws_freeContext(sws_);
+    sws_ = nullptr;
   }
 
+ public:
   void add_frame(const pc::RgbFrame& frame, bool same_as_last) override {
     if (coders_) {
       // Every FFV1 frame stands alone, so a picture coded lately (the same screen, or one of
