@@ -95,61 +95,81 @@ void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, st
 // every row, a column run as Q pixels and one more whose mask is empty when the run is
 // short. Returns false, having drawn nothing, when a write would fall outside display
 // memory, which only the per-pixel walker's checks handle.
+// The rows of an x-major segment after its first: rows 1 to dy - 1 through short runs of
+// `bytes` writes, then the last row. `x` and `length` are the second row's run.
+template <int bytes>
+void x_major_rows(const pc::VouchedWrites planes, std::uint32_t row, int row_step, int x, int length, int last_x, int dy,
+                  int Q, int R, int two_dy, int e) {
+  for (int r = 1; r < dy; ++r) {
+    if constexpr (bytes == 2)
+      planes.put_run_in_two(row, x, length);
+    else
+      planes.put_short_run<bytes>(row, x, length);
+    x += length;
+    row += static_cast<std::uint32_t>(row_step);
+    const int longer = e < R;  // 0 or 1, kept as a number so that no branch is taken on it
+    length = Q + longer;
+    e += (two_dy & -longer) - R;
+  }
+  planes.put_run(row, x, last_x);
+}
+
 bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
-  pc::MaskedWriter planes(colour);
+  pc::MaskedWriter writer(colour);
   const int bytes_per_row = display.current.width / 8;
   const int ye = ys + s * dy;
   // Beyond the last pixel a row run may write 7 empty masks.
-  if (!planes.holds(static_cast<long long>(std::min(ys, ye)) * bytes_per_row + (xs >> 3),
+  if (!writer.holds(static_cast<long long>(std::min(ys, ye)) * bytes_per_row + (xs >> 3),
                     static_cast<long long>(std::max(ys, ye)) * bytes_per_row + ((xs + dx) >> 3) + 7))
     return false;
+  const pc::VouchedWrites planes = writer.vouched();
   const int row_step = s * bytes_per_row;
   auto row = static_cast<std::uint32_t>(ys * bytes_per_row);
   if (dx >= dy && dy > 0) {
-    const long long two_dy = 2LL * dy, R = 2LL * (dx % dy);
-    const int Q = dx / dy;
-    int next = static_cast<int>((dx + two_dy - 1) / two_dy);  // i_1
-    long long e = next * two_dy - dx;
-    int x = xs;
-    if (Q + 1 <= 57) {
-      const int bytes = (Q + 1 + 14) / 8;  // the most bytes a run of Q + 1 pixels can touch
-      for (int r = 0; r < dy; ++r) {
-        planes.put_short_run(row, x, xs + next - x, bytes);
-        x = xs + next;
-        row += static_cast<std::uint32_t>(row_step);
-        const bool longer = e < R;
-        next += Q + (longer ? 1 : 0);
-        e += longer ? two_dy - R : -R;
-      }
-    } else {
-      for (int r = 0; r < dy; ++r) {
-        planes.put_run(row, x, xs + next - 1);
-        x = xs + next;
-        row += static_cast<std::uint32_t>(row_step);
-        const bool longer = e < R;
-        next += Q + (longer ? 1 : 0);
-        e += longer ? two_dy - R : -R;
+    const int two_dy = 2 * dy, R = 2 * (dx % dy), Q = dx / dy;
+    const int first = (dx + two_dy - 1) / two_dy;  // i_1: the first row's run
+    int e = first * two_dy - dx;
+    planes.put_run(row, xs, xs + first - 1);
+    row += static_cast<std::uint32_t>(row_step);
+    const int longer = e < R;
+    e += (two_dy & -longer) - R;
+    const int x = xs + first, length = Q + longer, last_x = xs + dx;
+    switch ((Q + 1 + 14) / 8) {  // the most bytes a run of Q + 1 pixels can touch
+      case 2: x_major_rows<2>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      case 3: x_major_rows<3>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      case 4: x_major_rows<4>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      case 5: x_major_rows<5>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      case 6: x_major_rows<6>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      case 7: x_major_rows<7>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      case 8: x_major_rows<8>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
+      default: {  // rows of 57 pixels or more: the branches of whole runs cost little beside them
+        int at = x, n = length;
+        for (int r = 1; r < dy; ++r) {
+          planes.put_run(row, at, at + n - 1);
+          at += n;
+          row += static_cast<std::uint32_t>(row_step);
+          const int more = e < R;
+          n = Q + more;
+          e += (two_dy & -more) - R;
+        }
+        planes.put_run(row, at, last_x);
       }
     }
-    planes.put_run(row, x, xs + dx);
   } else if (dx > 0) {
-    const long long two_dx = 2LL * dx, R = 2LL * (dy % dx);
-    const int Q = dy / dx;
-    int next = static_cast<int>((dy + two_dx - 1) / two_dx);  // the first pixel of column 1
-    long long e = next * two_dx - dy;
-    planes.put_column(row + static_cast<std::uint32_t>(xs >> 3), 0x80u >> (xs & 7), next, row_step);
-    row += static_cast<std::uint32_t>(next * row_step);
-    int done = next;
+    const int two_dx = 2 * dx, R = 2 * (dy % dx), Q = dy / dx;
+    const int first = (dy + two_dx - 1) / two_dx;  // the first column's run
+    int e = first * two_dx - dy;
+    planes.put_column(row + static_cast<std::uint32_t>(xs >> 3), 0x80u >> (xs & 7), first, row_step);
+    row += static_cast<std::uint32_t>(first * row_step);
+    int done = first;
     for (int x = xs + 1; x < xs + dx; ++x) {
-      const bool longer = e < R;
-      const std::uint32_t at = row + static_cast<std::uint32_t>(x >> 3);
-      const unsigned bit = 0x80u >> (x & 7);
-      planes.put_column(at, bit, Q, row_step);
-      planes.put(at + static_cast<std::uint32_t>(Q * row_step), longer ? bit : 0u);
-      const int count = Q + (longer ? 1 : 0);
+      const int longer = e < R;
+      planes.put_column_or_longer(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), Q, row_step,
+                                  static_cast<unsigned>(longer));
+      const int count = Q + longer;
       row += static_cast<std::uint32_t>(count * row_step);
       done += count;
-      e += longer ? two_dx - R : -R;
+      e += (two_dx & -longer) - R;
     }
     const int x = xs + dx;
     planes.put_column(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), dy + 1 - done, row_step);

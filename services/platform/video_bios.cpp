@@ -329,9 +329,9 @@ void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute) {
 }
 
 MaskedWriter::MaskedWriter(std::uint8_t attribute)
-    : words_(video().planes.words() + page_base(video().active_page)),
-      limit_(static_cast<std::uint32_t>(PlaneMemory::plane_bytes) - page_base(video().active_page)),
-      colour_(set_reset_word(attribute)) {}
+    : writes_{video().planes.words() + page_base(video().active_page), set_reset_word(attribute),
+              std::uint64_t{set_reset_word(attribute)} * 0x100000001u},
+      limit_(static_cast<std::uint32_t>(PlaneMemory::plane_bytes) - page_base(video().active_page)) {}
 
 MaskedWriter::~MaskedWriter() { picture_shown(); }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "services/platform/masked_writer.h"
+
 namespace vornake::pc {
 
 struct BiosModeGeometry {
@@ -83,64 +85,6 @@ void plane_fill_span(int x0, int x1, int y, std::uint8_t attribute);
 // Solid rectangle x0..x1, y0..y1 (inclusive): every row as plane_fill_span does it.
 void plane_fill_rect(int x0, int y0, int x1, int y1, std::uint8_t attribute);
 
-// The graphics controller set up for a run of CPU writes to the active page in set/reset
-// mode with all four planes enabled and one colour: in each write(offset, mask) the bits set
-// in `mask` of the byte at A000h:offset take the attribute's plane bits and the others keep
-// their latched value. A line walker writes the pixels of a row that share a byte at once.
-// The writes count as one change of the picture when the writer is done.
-class MaskedWriter {
- public:
-  explicit MaskedWriter(std::uint8_t attribute);
-  MaskedWriter(const MaskedWriter&) = delete;
-  MaskedWriter& operator=(const MaskedWriter&) = delete;
-  ~MaskedWriter();
-
-  void write(std::uint32_t offset, std::uint8_t mask) {
-    if (offset >= limit_) return;  // beyond display memory (an offset below 0 wraps to here)
-    put(offset, mask);
-  }
-
-  // Whether every offset from `low` to `high` lies in display memory: then the writes between
-  // them need no test of their own.
-  bool holds(long long low, long long high) const { return low >= 0 && high < limit_; }
-  // The writes below take offsets that holds() has vouched for.
-  void put(std::uint32_t offset, unsigned mask) {
-    const std::uint32_t bits = mask * 0x01010101u;
-    words_[offset] = (words_[offset] & ~bits) | (colour_ & bits);
-  }
-  // Pixels x0..x1 (x0 <= x1) of the row that starts at `row`: the end bytes through their
-  // masks, the bytes between them whole.
-  void put_run(std::uint32_t row, int x0, int x1) {
-    const std::uint32_t b0 = row + static_cast<std::uint32_t>(x0 >> 3), b1 = row + static_cast<std::uint32_t>(x1 >> 3);
-    const unsigned first = 0xFFu >> (x0 & 7), last = 0xFFu << (7 - (x1 & 7)) & 0xFFu;
-    if (b0 == b1) {
-      put(b0, first & last);
-      return;
-    }
-    put(b0, first);
-    for (std::uint32_t b = b0 + 1; b < b1; ++b) words_[b] = colour_;
-    put(b1, last);
-  }
-  // `length` (1 to 57) pixels from x of the row that starts at `row`, as `bytes` masked
-  // writes whatever bytes the run really touches: the ones after it take an empty mask. With
-  // the same number of writes on every row of a segment, no branch depends on where a run
-  // meets a byte boundary. The offsets up to `bytes` - 1 after the run must be vouched for.
-  void put_short_run(std::uint32_t row, int x, int length, int bytes) {
-    const std::uint64_t run = (~std::uint64_t{0} >> (64 - length)) << (64 - (x & 7) - length);
-    const std::uint32_t at = row + static_cast<std::uint32_t>(x >> 3);
-    for (int k = 0; k < bytes; ++k) put(at + static_cast<std::uint32_t>(k), static_cast<unsigned>(run >> (56 - 8 * k)) & 0xFFu);
-  }
-  // `count` pixels of one column from the byte at `offset` with bit `mask`, `step` bytes apart.
-  void put_column(std::uint32_t offset, unsigned mask, int count, int step) {
-    const std::uint32_t bits = mask * 0x01010101u, keep = ~bits, set = colour_ & bits;
-    for (; count > 0; --count, offset += static_cast<std::uint32_t>(step)) words_[offset] = (words_[offset] & keep) | set;
-  }
-
- private:
-  std::uint32_t* words_;   // the plane words from the active page's start
-  std::uint32_t limit_;    // offsets below this lie in display memory
-  std::uint32_t colour_;   // each plane's byte all ones where the attribute has its bit
-};
 // Graphics controller functions for write mode 0.
 enum class EgaFunction : std::uint8_t { replace = 0x00, and_ = 0x08, or_ = 0x10, xor_ = 0x18 };
 // One CPU write to A000h:offset of the active page: the planes enabled in `map_mask` take
