@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "services/files/files.h"
 #include "services/files/number_store.h"
@@ -32,7 +33,7 @@ class FileInput : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("vornake-files-") + info->test_suite_name() + "-" + info->name());
+    dir_ = fs::temp_directory_path() / (std::string("vornake-files-") + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     config_.current_directory = dir_.string();

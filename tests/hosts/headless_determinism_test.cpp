@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "hosts/common/host.h"
 #include "title/title.h"
@@ -36,7 +37,7 @@ std::vector<std::string> run_title(const std::filesystem::path& out) {
 }
 
 TEST(HeadlessHost, TheSameKeyScriptGivesTheSameBytes) {
-  const auto base = std::filesystem::temp_directory_path() / "vornake_determinism";
+  const auto base = std::filesystem::temp_directory_path() / ("vornake_determinism_" + std::to_string(::getpid()));
   std::filesystem::remove_all(base);
   const auto first = run_title(base / "1");
   const auto second = run_title(base / "2");

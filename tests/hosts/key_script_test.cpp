@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "hosts/common/key_script.h"
 #include "services/platform/clock.h"
@@ -55,7 +56,7 @@ TEST(KeyScript, BadTokensAreRefusedWithTheirName) {
 
 TEST(KeyScript, TokensUpToTheNextKeyRunAtOnePollAndWaitsCountMachineTime) {
   pc::power_on({}, nullptr);
-  const auto snap = (std::filesystem::temp_directory_path() / "vornake_key_script_snap.txt").string();
+  const auto snap = (std::filesystem::temp_directory_path() / ("vornake_key_script_snap_" + std::to_string(::getpid()) + ".txt")).string();
   KeyScript script(parse_key_script("snap:" + snap + " x wait:5 y"));
   EXPECT_EQ(script.feed(pc::machine_now()), KeyScript::Turn::delivered);
   EXPECT_TRUE(std::filesystem::exists(snap));

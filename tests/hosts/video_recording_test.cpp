@@ -16,6 +16,7 @@ extern "C" {
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "hosts/common/host.h"
 #include "title/title.h"
@@ -141,9 +142,9 @@ class VideoRecording : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string at(const char* name) const { return (dir / name).string(); }
-  // One folder per test: the tests may run side by side.
-  const fs::path dir = fs::temp_directory_path() /
-                       (std::string("vornake_video_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+  // One folder per test and process: the tests, and other runs of them, may run side by side.
+  const fs::path dir = fs::temp_directory_path() / ("vornake_video_" + std::to_string(::getpid()) + "_" +
+                                                    testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(VideoRecording, TheLosslessRecordingHoldsTheSnapshotsAndTheSound) {
