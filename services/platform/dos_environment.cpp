@@ -43,9 +43,25 @@ bool DosEnvironment::set(std::string_view name, std::string_view value) {
   const std::size_t added = value.empty() ? 0 : key.size() + value.size() + 2;
   if (bytes_ - freed + added > limit_ && added > freed) return false;
   if (found != by_name_.end()) {
-    for (const std::size_t slot : found->second) slots_[slot].reset();
-    removed_ += found->second.size();
+    // The one string of that name is the block's last already: it changes where it stands,
+    // which is where the new string would go (a loop sets the same variable again and again).
+    std::vector<std::size_t>& own = found->second;
+    if (!value.empty() && own.size() == 1 && own.front() + 1 == slots_.size()) {
+      std::string& text = *slots_.back();
+      text.assign(key).append(1, '=').append(value);
+      bytes_ = bytes_ - freed + added;
+      return true;
+    }
+    for (const std::size_t slot : own) slots_[slot].reset();
+    removed_ += own.size();
     bytes_ -= freed;
+    if (!value.empty()) {
+      own.assign(1, slots_.size());  // the index entry is kept for the new string
+      bytes_ += added;
+      slots_.emplace_back(key + "=" + std::string(value));
+      if (removed_ > 16 && removed_ > slots_.size() / 2) compact();
+      return true;
+    }
     by_name_.erase(found);
   }
   if (!value.empty()) add(key + "=" + std::string(value));

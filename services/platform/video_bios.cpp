@@ -138,17 +138,16 @@ void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom
   auto& v = video();
   if (!g.graphics) {
     const std::uint32_t base = page_base(v.active_page);
-    auto cell = [&](int r, int c) { return base + static_cast<std::uint32_t>((r * g.columns + c) * 2); };
+    auto cell = [&](int r, int c) { return v.text_memory.data() + base + (r * g.columns + c) * 2; };
+    const std::size_t run = static_cast<std::size_t>(right - left + 1) * 2;  // character and attribute
     for (int r = top; r <= bottom; ++r) {
-      for (int c = left; c <= right; ++c) {
-        const std::uint32_t to = cell(r, c);
-        if (r + lines <= bottom) {
-          const std::uint32_t from = cell(r + lines, c);
-          v.text_memory[to] = v.text_memory[from];
-          v.text_memory[to + 1] = v.text_memory[from + 1];
-        } else {
-          v.text_memory[to] = ' ';
-          v.text_memory[to + 1] = fill;
+      std::uint8_t* to = cell(r, left);
+      if (r + lines <= bottom) {
+        std::memmove(to, cell(r + lines, left), run);
+      } else {
+        for (std::size_t i = 0; i < run; i += 2) {
+          to[i] = ' ';
+          to[i + 1] = fill;
         }
       }
     }

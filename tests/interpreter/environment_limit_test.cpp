@@ -112,6 +112,11 @@ TEST(EnvironmentBlock, CountsBytesAsTheDosBlockDoes) {
   EXPECT_EQ(env.strings(), (Lines{"PATH=neu", "A=999"}));
   EXPECT_FALSE(env.set("X", std::string(pc::dos_environment_limit, 'x')));
   EXPECT_EQ(env.strings(), (Lines{"PATH=neu", "A=999"}));
+  // Two names in turn: each SET leaves a gap where its string stood, and the gaps are closed.
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(env.set(i % 2 ? "B" : "c", std::to_string(i)));
+  EXPECT_EQ(env.strings(), (Lines{"PATH=neu", "A=999", "C=98", "B=99"}));
+  EXPECT_EQ(env.bytes(), 9u + 6u + 5u + 5u + 1u);
+  EXPECT_EQ(env.value("C"), "98");
 }
 
 }  // namespace

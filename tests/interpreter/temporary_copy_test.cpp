@@ -60,6 +60,14 @@ TEST_F(TemporaryCopy, AStopBetweenBlocksLeavesTheOldTargetAndNoTemporaryFile) {
   EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=alt"});
 }
 
+TEST_F(TemporaryCopy, AStopBetweenBlocksOfANewFileLeavesNothing) {
+  tree.add("A/GROSS.DAT", std::string(300000, 'g'));
+  host.stop_at_block = 2;
+  EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
+  EXPECT_EQ(host.blocks, 2);
+  EXPECT_EQ(tree.listing("C"), Lines{});
+}
+
 TEST_F(TemporaryCopy, AWholeCopyGivesTheHostATurnPerBlock) {
   tree.add("A/GROSS.DAT", std::string(300000, 'g'));
   EXPECT_EQ(run("COPY GROSS.DAT C:\\"), 0);

@@ -137,12 +137,15 @@ void command_if(Session& s, std::string_view rest) {
 void command_goto(Session& s, std::string_view rest) {
   if (!s.batch) return;  // typed at the prompt it does nothing
   const std::string wanted = label_name(skip_separators(rest));
-  const auto& lines = s.batch->lines;
-  for (std::size_t i = 0; i < lines.size() && !wanted.empty(); ++i) {
-    if (label_of(lines[i]) == wanted) {
-      s.batch->next = i + 1;
-      return;
-    }
+  Batch& b = *s.batch;
+  if (!b.labels) {
+    b.labels.emplace();
+    for (std::size_t i = 0; i < b.lines.size(); ++i)
+      if (std::string label = label_of(b.lines[i]); !label.empty()) b.labels->try_emplace(std::move(label), i + 1);
+  }
+  if (const auto found = b.labels->find(wanted); found != b.labels->end()) {
+    b.next = found->second;
+    return;
   }
   write_line(text::label_not_found);
   s.batch.reset();

@@ -23,8 +23,8 @@ DosError from_errno(int error, DosError otherwise) {
   return otherwise;
 }
 
-// A copy is written to ".vornake-copy-<process>-<serial>" beside its target first: a name
-// DOS never shows (it starts with a dot) that says which process is writing it.
+// A copy that replaces a file is written to ".vornake-copy-<process>-<serial>" beside it
+// first: a name DOS never shows (it starts with a dot) that says which process is writing it.
 constexpr std::string_view temporary_prefix = ".vornake-copy-";
 
 unsigned long own_process() { return machine.host ? machine.host->process_number() : 0; }
@@ -77,8 +77,8 @@ std::FILE* open_temporary_beside(const fs::path& target, fs::path& temporary) {
   }
 }
 
-// The temporary file goes again unless the copy got to put it in the target's place: after
-// a failure, and when a stop from outside unwinds the copy between two blocks.
+// The file being written (the target itself or its temporary) goes again unless the copy
+// got to its end: after a failure, and when a stop from outside unwinds it between blocks.
 struct TemporaryFile {
   fs::path path;
   bool placed = false;
@@ -155,17 +155,25 @@ FileSet find_files(std::string_view name) {
 
 namespace {
 
-// Writes `target` through a new file in its folder: `fill` writes the bytes into it and
-// returns what failed; the new file replaces the target only when all was written and
-// closed, and is removed otherwise (also when a stop from outside unwinds the copy).
+// Writes `target`: `fill` writes the bytes and returns what failed. A new name is written
+// in place, opened exclusively (so it fails when anything, even a dangling link, has the
+// name by then); an existing file is written through a new file in its folder that replaces
+// it only when all was written and closed. What was written is removed again after a failure
+// and when a stop from outside unwinds the copy, so a failed copy never leaves a short file.
 template <class Fill>
 DosError write_through_temporary(const fs::path& target, const Fill& fill) {
   remove_left_temporaries(target.parent_path());
   fs::path temporary;
   DosError failure = DosError::none;
-  std::FILE* const made = open_temporary_beside(target, temporary);
-  if (!made) return from_errno(errno, DosError::write_fault);
-  TemporaryFile written{temporary};
+  errno = 0;
+  std::FILE* made = std::fopen(target.c_str(), "wbx");
+  const bool in_place = made != nullptr;
+  if (!in_place) {
+    if (errno != EEXIST) return from_errno(errno, DosError::write_fault);
+    made = open_temporary_beside(target, temporary);
+    if (!made) return from_errno(errno, DosError::write_fault);
+  }
+  TemporaryFile written{in_place ? target : temporary};
   {
     FileCloser out{made};
     // The copy has its own 64 KB buffer: the streams need none of their own.
@@ -179,7 +187,7 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill) {
     if (failure == DosError::none && closed != 0) failure = from_errno(errno, DosError::write_fault);
   }
   std::error_code ec;
-  if (failure == DosError::none) {
+  if (failure == DosError::none && !in_place) {
     fs::rename(temporary, target, ec);
     if (ec) failure = from_errno(ec.value(), DosError::write_fault);
   }
@@ -198,7 +206,8 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
     if (!fs::is_regular_file(source, ec)) return DosError::access_denied;
   }
   const DosError failure = write_through_temporary(target, [&](std::FILE* out) {
-    std::vector<char> buffer(1 << 16);
+    // One block buffer for every copy: a run copies thousands of small files.
+    static std::vector<char> buffer(1 << 16);
     for (const fs::path& source : sources) {
       FileCloser in{std::fopen(source.c_str(), "rb")};
       if (!in.f) return DosError::read_fault;

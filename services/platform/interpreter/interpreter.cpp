@@ -143,7 +143,10 @@ void run_external(Session& s, const std::string& name, std::string_view rest) {
 }
 
 // One line of the batch file: parameters substituted, labels skipped, "@" and ECHO honoured.
-void run_batch_line(Session& s, const std::string& raw) {
+void run_batch_line(Session& s, std::string_view raw) {
+  // A label line (or a blank one) runs nothing, whatever a substitution would make of it:
+  // what stands before its first percent sign is kept as it is.
+  if (const std::string_view start = trim_blanks(raw); start.empty() || start.front() == ':') return;
   std::string line = substitute_parameters(s, raw);
   std::string_view view = trim_blanks(line);
   if (view.empty() || view.front() == ':') return;
@@ -172,8 +175,8 @@ void run_batches(Session& s) {
       s.echo = true;  // the interactive prompt is always shown again
       break;
     }
-    const std::string line = b.lines[b.next++];
-    run_batch_line(s, line);
+    // The line is read before any command of it runs (one can start another batch file).
+    run_batch_line(s, b.lines[b.next++]);
     // A host turn per line keeps a window responsive, and closable, even in a GOTO loop that
     // neither writes nor reads a key; the headless host counts machine time for it.
     host_pace(PacePoint::batch_line);
@@ -211,7 +214,8 @@ void start_batch(Session& s, std::string name, std::vector<std::string> lines, s
 }
 
 void run_command(Session& s, std::string_view line) {
-  if (line.find_first_of("<>|") != std::string_view::npos) return run_with_redirections(s, line);
+  for (const char c : line)
+    if (c == '<' || c == '>' || c == '|') return run_with_redirections(s, line);
   run_simple_command(s, line);
 }
 

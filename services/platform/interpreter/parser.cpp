@@ -29,9 +29,13 @@ std::string upper(std::string_view s) {
 std::string substitute_parameters(const Session& s, std::string_view line) {
   line = line.substr(0, std::min(line.size(), command_line_limit));
   std::string out;
+  out.reserve(line.size());
   for (std::size_t i = 0; i < line.size() && out.size() < command_line_limit; ++i) {
     if (line[i] != '%') {
-      out += line[i];
+      // Up to the next percent sign the line is taken as it is.
+      const std::size_t percent = std::min(line.find('%', i), line.size());
+      out.append(line.substr(i, percent - i));
+      i = percent - 1;
       continue;
     }
     if (i + 1 >= line.size()) break;
@@ -60,12 +64,13 @@ CommandWord split_command(std::string_view line, const std::vector<std::string_v
   line = skip_separators(line);
   std::size_t end = 0;
   while (end < line.size() && !is_separator(line[end]) && line[end] != '/') ++end;
-  const std::string word = upper(line.substr(0, end));
-  for (const std::string_view b : builtins) {
-    if (word == b) return {std::string(line.substr(0, end)), line.substr(end)};
-    if (word.size() > b.size() && word.compare(0, b.size(), b) == 0 && (word[b.size()] == '.' || word[b.size()] == '\\'))
-      return {std::string(line.substr(0, b.size())), line.substr(b.size())};
-  }
+  // No built-in name holds a dot or a backslash: a name followed by one is the part of the
+  // word before the first of them, and a whole word that holds one is no built-in name.
+  std::size_t name_end = 0;
+  while (name_end < end && line[name_end] != '.' && line[name_end] != '\\') ++name_end;
+  const std::string name = upper(line.substr(0, name_end));
+  if (name_end < end && std::find(builtins.begin(), builtins.end(), name) != builtins.end())
+    return {std::string(line.substr(0, name_end)), line.substr(name_end)};
   return {std::string(line.substr(0, end)), line.substr(end)};
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "services/platform/dos_environment.h"
@@ -17,6 +18,9 @@ struct Batch {
   std::vector<std::string> lines;
   std::size_t next = 0;                 // the line to run next
   std::size_t id = 0;                   // later starts have higher numbers
+  // The line after each label's first definition, by label, made at the first GOTO: the lines
+  // never change while the batch file runs, and a loop jumps many times.
+  std::optional<std::unordered_map<std::string, std::size_t>> labels;
 };
 
 struct Session {
