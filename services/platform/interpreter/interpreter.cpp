@@ -45,8 +45,6 @@ const std::vector<std::string_view>& builtin_names() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> n;
     for (const Builtin& b : builtins) n.push_back(b.name);
-    // Longer names first, so that "CHDIR.." is not taken for "CD" followed by something.
-    std::stable_sort(n.begin(), n.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
     return n;
   }();
   return names;
@@ -230,9 +228,9 @@ void run_simple_command(Session& s, std::string_view line) {
       return;
     }
   }
-  const std::string name = upper(word.name);
   for (const Builtin& b : builtins) {
-    if (name == b.name && (name != "CHOICE" || dos_major_version() >= first_dos_with_choice)) {
+    // The name split_command found is one of these very views.
+    if (word.builtin.data() == b.name.data() && (b.name != "CHOICE" || dos_major_version() >= first_dos_with_choice)) {
       b.run(s, word.rest);
       return;
     }

@@ -68,10 +68,15 @@ CommandWord split_command(std::string_view line, const std::vector<std::string_v
   // word before the first of them, and a whole word that holds one is no built-in name.
   std::size_t name_end = 0;
   while (name_end < end && line[name_end] != '.' && line[name_end] != '\\') ++name_end;
-  const std::string name = upper(line.substr(0, name_end));
-  if (name_end < end && std::find(builtins.begin(), builtins.end(), name) != builtins.end())
-    return {std::string(line.substr(0, name_end)), line.substr(name_end)};
-  return {std::string(line.substr(0, end)), line.substr(end)};
+  const std::string_view typed = line.substr(0, name_end);
+  const auto builtin = std::find_if(builtins.begin(), builtins.end(), [&](std::string_view b) {
+    if (b.size() != typed.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i)
+      if (b[i] != (typed[i] >= 'a' && typed[i] <= 'z' ? typed[i] - 'a' + 'A' : typed[i])) return false;
+    return true;
+  });
+  if (builtin == builtins.end()) return {std::string(line.substr(0, end)), line.substr(end), {}};
+  return {std::string(line.substr(0, name_end)), line.substr(name_end), *builtin};
 }
 
 namespace {

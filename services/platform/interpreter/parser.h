@@ -31,6 +31,7 @@ std::string substitute_parameters(const Session& s, std::string_view line);
 struct CommandWord {
   std::string name;       // as typed
   std::string_view rest;  // everything after the name, its separator included
+  std::string_view builtin;  // the built-in name it is, or empty
 };
 CommandWord split_command(std::string_view line, const std::vector<std::string_view>& builtins);
 
