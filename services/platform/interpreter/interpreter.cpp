@@ -140,6 +140,35 @@ void run_external(Session& s, const std::string& name, std::string_view rest) {
   s.error_level = 1;
 }
 
+// What run_batch_line makes of a line that needs no substitution, when that is a built-in
+// command without redirections: it takes the same steps.
+Batch::PreparedLine prepare_line(std::string_view raw) {
+  Batch::PreparedLine p;
+  p.kind = Batch::PreparedLine::each_time;
+  const std::string_view line = raw.substr(0, std::min(raw.size(), command_line_limit));
+  if (line.find('%') != std::string_view::npos) return p;
+  std::string_view view = trim_blanks(line);
+  while (!view.empty() && view.front() == '@') {
+    p.quiet = true;
+    view = trim_blanks(view.substr(1));
+  }
+  if (view.empty() || view.front() == ':') return p;
+  for (const char c : view)
+    if (c == '<' || c == '>' || c == '|') return p;
+  const std::string_view command = skip_separators(view);
+  if (command.empty()) return p;
+  const CommandWord word = split_command(command, builtin_names());
+  const auto named = std::find_if(std::begin(builtins), std::end(builtins),
+                                  [&](const Builtin& b) { return b.name.data() == word.builtin.data(); });
+  if (named == std::end(builtins) || named->name == "CHOICE") return p;  // CHOICE depends on the DOS version
+  p.kind = Batch::PreparedLine::as_written;
+  p.from = static_cast<std::uint8_t>(view.data() - line.data());
+  p.length = static_cast<std::uint8_t>(view.size());
+  p.rest = static_cast<std::uint8_t>(word.rest.data() - line.data());
+  p.builtin = static_cast<std::uint8_t>(named - std::begin(builtins));
+  return p;
+}
+
 // One line of the batch file: parameters substituted, labels skipped, "@" and ECHO honoured.
 void run_batch_line(Session& s, std::string_view raw) {
   // A label line (or a blank one) runs nothing, whatever a substitution would make of it:
@@ -173,8 +202,24 @@ void run_batches(Session& s) {
       s.echo = true;  // the interactive prompt is always shown again
       break;
     }
-    // The line is read before any command of it runs (one can start another batch file).
-    run_batch_line(s, b.lines[b.next++]);
+    const std::size_t at = b.next++;
+    if (b.prepared.size() != b.lines.size()) b.prepared.resize(b.lines.size());
+    Batch::PreparedLine& p = b.prepared[at];
+    if (p.kind == Batch::PreparedLine::not_yet) p = prepare_line(b.lines[at]);
+    if (p.kind == Batch::PreparedLine::as_written) {
+      // The command gets its own copy of the line: it may start another batch file.
+      const std::string line = b.lines[at].substr(0, p.from + p.length);
+      if (s.echo && !p.quiet) {
+        if (!at_line_start()) new_line();
+        new_line();
+        write(prompt());
+        write_line(std::string_view(line).substr(p.from));
+      }
+      builtins[p.builtin].run(s, std::string_view(line).substr(p.rest));
+    } else {
+      // The line is read before any command of it runs (one can start another batch file).
+      run_batch_line(s, b.lines[at]);
+    }
     // A host turn per line keeps a window responsive, and closable, even in a GOTO loop that
     // neither writes nor reads a key; the headless host counts machine time for it.
     host_pace(PacePoint::batch_line);

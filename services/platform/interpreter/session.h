@@ -2,6 +2,7 @@
 // echo switch and the batch file being run.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,16 @@ struct Batch {
   // The line after each label's first definition, by label, made at the first GOTO: the lines
   // never change while the batch file runs, and a loop jumps many times.
   std::optional<std::unordered_map<std::string, std::size_t>> labels;
+  // A line without percent signs comes to the same command every time it runs: where that
+  // stands in the line and which built-in command it is, worked out at the line's first run.
+  struct PreparedLine {
+    enum : std::uint8_t { not_yet, as_written, each_time } kind = not_yet;
+    bool quiet = false;                 // it began with "@"
+    std::uint8_t from = 0, length = 0;  // the command text, as ECHO ON shows it
+    std::uint8_t rest = 0;              // where the text after the command's name begins
+    std::uint8_t builtin = 0;
+  };
+  std::vector<PreparedLine> prepared;  // by line, made with the first line run
 };
 
 struct Session {
