@@ -4,7 +4,6 @@
 // their latched value. A line walker writes the pixels of a row that share a byte at once.
 #pragma once
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,9 +49,10 @@ struct VouchedWrites {
   // of both words; the second byte's mask is empty when the run ends in the first.
   void put_run_in_two(std::uint32_t row, int x, int length) const {
     const std::uint32_t at = row + static_cast<std::uint32_t>(x >> 3);
-    std::uint64_t pair;
+    std::uint64_t pair, mask;
     std::memcpy(&pair, words + at, sizeof pair);
-    pair ^= (pair ^ colour_pair) & two_byte_runs[length][x & 7];
+    std::memcpy(&mask, two_byte_runs[length][x & 7].data(), sizeof mask);
+    pair ^= (pair ^ colour_pair) & mask;
     std::memcpy(words + at, &pair, sizeof pair);
   }
   // `count` pixels of one column from the byte at `offset` with bit `mask`, `step` bytes apart.
@@ -68,14 +68,15 @@ struct VouchedWrites {
   }
 
   // The masks of a run of `length` pixels from bit `start` of a byte, spread over the four
-  // planes, for that byte's word and the next one's, as two neighbouring words in memory.
-  static constexpr std::array<std::array<std::uint64_t, 8>, 10> two_byte_runs = [] {
-    std::array<std::array<std::uint64_t, 8>, 10> runs{};
+  // planes, for that byte's word and the next one's.
+  using WordPair = std::array<std::uint32_t, 2>;
+  static constexpr std::array<std::array<WordPair, 8>, 10> two_byte_runs = [] {
+    std::array<std::array<WordPair, 8>, 10> runs{};
     for (int length = 1; length <= 9; ++length)
       for (int start = 0; start < 8; ++start) {
         const unsigned bits = (0xFFFFu >> start) & ~(0xFFFFu >> (start + length));
-        const std::array<std::uint32_t, 2> pair = {(bits >> 8 & 0xFFu) * 0x01010101u, (bits & 0xFFu) * 0x01010101u};
-        runs[static_cast<std::size_t>(length)][static_cast<std::size_t>(start)] = std::bit_cast<std::uint64_t>(pair);
+        runs[static_cast<std::size_t>(length)][static_cast<std::size_t>(start)] = {(bits >> 8 & 0xFFu) * 0x01010101u,
+                                                                                    (bits & 0xFFu) * 0x01010101u};
       }
     return runs;
   }();
