@@ -41,6 +41,10 @@ struct HostOptions {
   std::uint64_t idle_limit_ms = 60000;
   bool quiet = false;         // headless: the last text screen is not written to standard output
   bool gentle_flash = false;  // full-screen flashes shown at most 3 a second, at lower contrast
+  // Terminal: how graphics modes are shown (auto, kitty, sixel, iterm, symbols, halfblocks),
+  // and whether character pictures carry the text cells as text over them.
+  std::string terminal_graphics = "auto";
+  bool terminal_captions = false;
 };
 
 // A front end. The PC model calls its HostPort methods; the runner opens and closes it.

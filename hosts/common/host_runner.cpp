@@ -20,12 +20,14 @@ extern char** environ;
 namespace vornake::host {
 namespace {
 
+bool terminal_at_hand() { return isatty(STDOUT_FILENO) && isatty(STDIN_FILENO); }
+
 std::string choose_display(const std::string& wanted) {
   if (wanted != "auto") return wanted;
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   if ((x && *x) || (wl && *wl)) return "window";
-  if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) return "terminal";
+  if (terminal_at_hand()) return "terminal";
   return "none";
 }
 
@@ -58,6 +60,12 @@ void check_options(HostOptions& options, const std::string& speed_text, const st
     if (same_letters(options.display, d)) options.display = d, known_display = true;
   if (!known_display)
     throw std::invalid_argument("--display is auto, window, terminal or none, not '" + options.display + "'");
+  bool known_graphics = false;
+  for (const char* m : {"auto", "kitty", "sixel", "iterm", "symbols", "halfblocks"})
+    if (same_letters(options.terminal_graphics, m)) options.terminal_graphics = m, known_graphics = true;
+  if (!known_graphics)
+    throw std::invalid_argument("--terminal-graphics is auto, kitty, sixel, iterm, symbols or halfblocks, not '" +
+                                options.terminal_graphics + "'");
   options.speed = parse_speed(speed_text);
   options.idle_limit_ms = parse_idle_limit(idle_text);
   parse_machine_option(machine_text, options.machine);
@@ -156,6 +164,13 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
       ->type_name("PATH");
   app.add_flag("--square-pixels", options.square_pixels, "Window: square pixels at an integer scale, not 4:3");
   app.add_flag("--fullscreen", options.fullscreen, "Window: start in full screen");
+  app.add_option("--terminal-graphics", options.terminal_graphics,
+                 "Terminal: how graphics screens are shown; auto: the best the terminal supports (kitty or "
+                 "sixel images, iTerm2 inline images, else symbols in 256 or 24-bit colour, else half blocks)")
+      ->type_name("auto|kitty|sixel|iterm|symbols|halfblocks");
+  app.add_flag("--terminal-captions", options.terminal_captions,
+               "Terminal, symbols and half blocks: draw the text on a graphics screen as text over the picture "
+               "(a view for reading, not the screen itself)");
   app.add_option("--idle-limit", idle_text,
                  "Headless: machine milliseconds without input after the key script, or in a batch file that "
                  "reads no key, before the run is ended (0 to 86400000, default 60000)")
@@ -197,22 +212,49 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   std::string why;
   if (display == "window") {
     host = make_window_host(options, why);
-    if (!host) std::cerr << program.name << ": no window available here (" << why << "); running headless\n";
+    // Chosen by itself, the window gives way to the terminal when there is one.
+    if (!host && options.display == "auto" && terminal_at_hand()) {
+      std::cerr << program.name << ": no window available here (" << why << "); using the terminal\n";
+      host = make_terminal_host(options, why);
+      if (!host) std::cerr << program.name << ": no terminal display either (" << why << "); running headless\n";
+    } else if (!host) {
+      std::cerr << program.name << ": no window available here (" << why << "); running headless\n";
+    }
   } else if (display == "terminal") {
+    if (options.display == "auto") std::cerr << program.name << ": no window system here; using the terminal\n";
     host = make_terminal_host(options, why);
     if (!host) std::cerr << program.name << ": no terminal display here (" << why << "); running headless\n";
   }
   if (!host && display == "none" && options.display == "auto")
     std::cerr << program.name << ": no window system or terminal here; running headless\n";
   if (!host) host = make_headless_host(options);
+  bool opened = false;
   try {
     host->open();
+    opened = true;
   } catch (const pc::HostStop& stop) {  // the display went away while the window opened
     host->close({stop.status, stop.message, true});
     std::cerr << stop.message << "\n";
     return stop.status;
   } catch (const std::exception& e) {
-    std::cerr << program.name << ": " << e.what() << "; running headless\n";
+    // A window that cannot open gives way to the terminal when it was chosen by itself.
+    if (display == "window" && options.display == "auto" && terminal_at_hand()) {
+      std::cerr << program.name << ": " << e.what() << "; using the terminal\n";
+      if ((host = make_terminal_host(options, why))) {
+        try {
+          host->open();
+          opened = true;
+        } catch (const std::exception& again) {
+          std::cerr << program.name << ": " << again.what() << "; running headless\n";
+        }
+      } else {
+        std::cerr << program.name << ": no terminal display either (" << why << "); running headless\n";
+      }
+    } else {
+      std::cerr << program.name << ": " << e.what() << "; running headless\n";
+    }
+  }
+  if (!opened) {
     host = make_headless_host(options);
     host->open();
   }

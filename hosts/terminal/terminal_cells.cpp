@@ -95,6 +95,131 @@ void compose_half_blocks(const pc::RgbFrame& frame, std::uint32_t background, Ce
   }
 }
 
+void overlay_captions(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
+                      int columns, int rows) {
+  const pc::BiosModeGeometry& g = pc::current_geometry();
+  if (!g.graphics || columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) return;
+  const std::uint8_t page = pc::video_visible_page();
+  const int cell_w = frame.width / g.columns, cell_h = frame.height / g.rows;
+  auto glyph_colour = [&](int r, int c) {
+    // The commonest pixel of the text cell that is not the background.
+    std::array<std::uint32_t, 16> colour{};
+    std::array<int, 16> count{};
+    std::size_t distinct = 0;
+    for (int y = r * cell_h; y < (r + 1) * cell_h; ++y)
+      for (int x = c * cell_w; x < (c + 1) * cell_w; ++x) {
+        const std::uint32_t p =
+            frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(x)];
+        if (p == background) continue;
+        std::size_t i = 0;
+        while (i < distinct && colour[i] != p) ++i;
+        if (i == distinct) {
+          if (distinct == colour.size()) continue;
+          colour[distinct++] = p;
+        }
+        ++count[i];
+      }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < distinct; ++i)
+      if (count[i] > count[best]) best = i;
+    return distinct ? colour[best] : std::uint32_t{0xFFFFFF};
+  };
+  auto blank = [](std::uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF; };
+  for (int r = 0; r < g.rows; ++r) {
+    const int row = top + r * rows / g.rows;
+    if (row >= out.rows) break;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(g.columns));
+    for (int c = 0; c < g.columns; ++c)
+      line[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(pc::video_read_char_at(page, r, c) & 0xFF);
+    // A caption (characters with at most single blanks between them) is written whole from
+    // where its first character falls, so a squeezed row keeps its words.
+    for (int c = 0; c < g.columns;) {
+      if (blank(line[static_cast<std::size_t>(c)])) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end + 1 < g.columns && (!blank(line[static_cast<std::size_t>(end + 1)]) ||
+                                     (end + 2 < g.columns && !blank(line[static_cast<std::size_t>(end + 2)]))))
+        ++end;
+      const int start_col = left + c * columns / g.columns;
+      for (int i = c; i <= end; ++i) {
+        const int col = start_col + (i - c);
+        if (col >= out.columns) break;
+        Cell& cell = out.at(row, col);
+        const std::uint8_t ch = line[static_cast<std::size_t>(i)];
+        cell.glyph = blank(ch) ? U' ' : cp437_to_unicode(ch);
+        cell.fg = blank(ch) ? background : glyph_colour(r, i);
+        cell.bg = background;
+        cell.blink = false;
+      }
+      c = end + 1;
+    }
+  }
+}
+
+void fit_text_rows(const Cells& screen, int rows, int follow_row, int& first_row, Cells& out,
+                   std::vector<int>& shown_rows) {
+  auto blank_row = [&screen](int row) {
+    const Cell& first = screen.at(row, 0);
+    for (int col = 0; col < screen.columns; ++col) {
+      const Cell& c = screen.at(row, col);
+      if ((c.glyph != U' ' && c.glyph != 0 && c.glyph != U'\u00A0') || c.bg != first.bg || c.blink) return false;
+    }
+    return true;
+  };
+  std::vector<int> kept;
+  for (int row = 0; row < screen.rows; ++row) kept.push_back(row);
+  for (int row = screen.rows - 1; row >= 0 && static_cast<int>(kept.size()) > rows; --row)
+    if (blank_row(row)) kept.erase(kept.begin() + row);
+  shown_rows.clear();
+  const int count = static_cast<int>(kept.size());
+  if (count <= rows) {
+    shown_rows = kept;
+  } else {
+    const int window = std::max(rows - 1, 0);
+    // The window holds the followed row, or the kept row nearest above it.
+    int follow = 0;
+    for (int i = 0; i < count; ++i)
+      if (kept[static_cast<std::size_t>(i)] <= follow_row) follow = i;
+    first_row = std::clamp(first_row, 0, count - window);
+    if (follow < first_row) first_row = follow;
+    if (follow >= first_row + window) first_row = follow - window + 1;
+    for (int i = 0; i < window; ++i) shown_rows.push_back(kept[static_cast<std::size_t>(first_row + i)]);
+    shown_rows.push_back(-1);
+  }
+  for (std::size_t i = 0; i < shown_rows.size() && static_cast<int>(i) < out.rows; ++i) {
+    const int from = shown_rows[i];
+    if (from < 0) continue;
+    for (int col = 0; col < screen.columns && col < out.columns; ++col)
+      out.at(static_cast<int>(i), col) = screen.at(from, col);
+  }
+  if (!shown_rows.empty() && shown_rows.back() == -1) {
+    // Which screen rows are out of view, as 1-based ranges.
+    std::string hidden;
+    std::vector<bool> seen(static_cast<std::size_t>(screen.rows), false);
+    for (const int r : shown_rows)
+      if (r >= 0) seen[static_cast<std::size_t>(r)] = true;
+    for (int r = 0; r < screen.rows;) {
+      if (seen[static_cast<std::size_t>(r)] || blank_row(r)) {
+        ++r;
+        continue;
+      }
+      int end = r;
+      while (end + 1 < screen.rows && !seen[static_cast<std::size_t>(end + 1)]) ++end;
+      hidden += (hidden.empty() ? "" : ", ") + std::to_string(r + 1) + (end > r ? "-" + std::to_string(end + 1) : "");
+      r = end + 1;
+    }
+    const std::string line = "Rows " + hidden + " of " + std::to_string(screen.rows) + " hidden (terminal " +
+                             std::to_string(out.columns) + "x" + std::to_string(out.rows) + ")";
+    const int row = static_cast<int>(shown_rows.size()) - 1;
+    if (row < out.rows) {
+      std::size_t at = 0;
+      for (int col = 0; col < out.columns && at < line.size(); ++col) out.at(row, col) = Cell{static_cast<char32_t>(line[at++])};
+    }
+  }
+}
+
 void compose_notice(Cells& out, const std::vector<std::string>& lines) {
   const int count = static_cast<int>(lines.size());
   const int first = std::max(0, (out.rows - count) / 2);

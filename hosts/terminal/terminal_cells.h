@@ -51,6 +51,23 @@ PictureFit fit_picture(int frame_width, int frame_height, int columns, int rows)
 void compose_half_blocks(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
                          int columns, int rows);
 
+// The text cells of a graphics screen (what the video BIOS reads back there) drawn as text
+// over a character picture of columns x rows at (top, left): each character in the colour
+// most of its cell's pixels have other than `background`, on the picture's cell. A view for
+// reading the captions; where the picture has fewer cells than the text grid, later
+// characters of a squeezed row take the place of earlier ones.
+void overlay_captions(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
+                      int columns, int rows);
+
+// A text screen taller than the terminal, shown in `rows` rows: first rows that are blank
+// from edge to edge (one colour, no character) are left out, from the bottom up; if that is
+// not enough, the last row says which rows are hidden and the others show a window of the
+// screen that holds `follow_row` (the cursor's row), moved no more than needed from the
+// window shown before (`first_row`, updated). `shown_rows` gets, for each terminal row, the
+// screen row it shows (-1 for the notice).
+void fit_text_rows(const Cells& screen, int rows, int follow_row, int& first_row, Cells& out,
+                   std::vector<int>& shown_rows);
+
 // Lines of text in the terminal's own colours, centred, cut to the width.
 void compose_notice(Cells& out, const std::vector<std::string>& lines);
 

@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,10 +18,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <stdexcept>
 
 #include "hosts/common/stop_signals.h"
+#include "hosts/terminal/terminal_graphics.h"
 
 namespace vornake::host {
 namespace {
@@ -177,9 +180,10 @@ void TerminalDevice::open() {
   depth_ = choose_colour_depth(colorterm ? colorterm : "", tigetflag("RGB") > 0 || tigetflag("Tc") > 0, colours_);
   if (depth_ == ColourDepth::palette_16 && setaf_.empty()) depth_ = ColourDepth::none;
 
-  const std::string restore = sgr0_ + cnorm_ + capability("rmkx") + capability("rmcup");
-  restore_length = std::min(restore.size(), sizeof restore_bytes);
-  std::memcpy(restore_bytes, restore.data(), restore_length);
+  // What a fatal signal writes: the screen cleared (no picture left in it), colours,
+  // cursor, keypad mode and the normal screen back.
+  base_restore_ = sgr0_ + clear_screen_code() + cnorm_ + capability("rmkx") + capability("rmcup");
+  set_extra_restore("");
 
   refresh();  // curses clears the screen once; from here on it has nothing to write
   write(civis_);
@@ -193,7 +197,8 @@ void TerminalDevice::close() {
   if (!open_) return;
   open_ = false;
   open_device = nullptr;
-  write(sgr0_ + cnorm_);
+  write(extra_restore_ + sgr0_ + clear_screen_code() + cnorm_);
+  extra_restore_.clear();
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
@@ -203,6 +208,54 @@ void TerminalDevice::close() {
   restore_handlers();
   fg_cache_.clear();
   bg_cache_.clear();
+}
+
+std::string TerminalDevice::query_graphics(int milliseconds) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return {};
+  struct termios cooked {};
+  if (tcgetattr(STDIN_FILENO, &cooked) != 0) return {};
+  struct termios quiet = cooked;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  std::string answers;
+  [[maybe_unused]] const auto sent = ::write(STDOUT_FILENO, graphics_query.data(), graphics_query.size());
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= milliseconds || answers_complete(answers) || answers.size() > 4096) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(milliseconds - elapsed)) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) answers.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) break;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+  return answers;
+}
+
+void TerminalDevice::set_extra_restore(std::string_view bytes) {
+  const std::string restore = std::string(bytes) + base_restore_;
+  restore_length = std::min(restore.size(), sizeof restore_bytes);
+  std::memcpy(restore_bytes, restore.data(), restore_length);
+  extra_restore_ = bytes;
+}
+
+int TerminalDevice::cell_width() const {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 0;
+  return size.ws_xpixel / size.ws_col;
+}
+
+int TerminalDevice::cell_height() const {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return 0;
+  return size.ws_ypixel / size.ws_row;
 }
 
 int TerminalDevice::columns() const { return COLS; }

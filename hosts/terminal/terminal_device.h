@@ -24,12 +24,22 @@ class TerminalDevice final : public TerminalCodes {
   // Takes the terminal; throws std::runtime_error when standard output is not a terminal or
   // curses cannot start on it.
   void open();
+  // Asks the terminal which image protocols it shows, before it is taken over: the answers
+  // to the kitty graphics and device attributes queries, waiting at most `milliseconds`.
+  // Keys typed meanwhile are lost. "" when input is not a terminal.
+  static std::string query_graphics(int milliseconds);
   // Gives back modes, colours, the cursor and the normal screen. Safe to call twice.
   void close();
   bool is_open() const { return open_; }
 
   int columns() const;
   int rows() const;
+  // A cell's size in pixels as the terminal reports it; 0 when it does not.
+  int cell_width() const;
+  int cell_height() const;
+  // Sent as well when the terminal is given back, also from a fatal signal's handler (the
+  // kitty images' deletion).
+  void set_extra_restore(std::string_view bytes);
   ColourDepth depth() const { return depth_; }
   // The terminal scrolls when its bottom right cell is written.
   bool scrolls_at_last_cell() const { return scrolls_at_last_cell_; }
@@ -65,6 +75,7 @@ class TerminalDevice final : public TerminalCodes {
   int colours_ = 0;
   bool scrolls_at_last_cell_ = false;
   bool has_alternate_screen_ = false;
+  std::string base_restore_, extra_restore_;
   std::string sgr0_, blink_, reverse_, setaf_, setab_, cup_, cuf_, cuf1_, clear_, civis_, cnorm_;
   mutable std::unordered_map<std::uint32_t, std::string> fg_cache_, bg_cache_;
 };

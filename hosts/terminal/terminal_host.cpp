@@ -1,13 +1,16 @@
 // The terminal host: the model's screen drawn in the terminal it was started from, keys read
 // raw from it, machine time following the real clock.
 //   - text modes: the character cells themselves, in their attributes' colours;
-//   - graphics modes: the picture in upper half blocks, scaled to the terminal at 4:3;
+//   - graphics modes: the picture as an image (kitty, sixel, iTerm2) or in symbol cells,
+//     scaled to the terminal at 4:3;
 //   - Ctrl-] or SIGINT, SIGTERM, SIGHUP stop the program from outside (exit_host_stopped).
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -21,6 +24,8 @@
 #include "hosts/common/video_capture.h"
 #include "hosts/terminal/terminal_cells.h"
 #include "hosts/terminal/terminal_device.h"
+#include "hosts/terminal/terminal_graphics.h"
+#include "hosts/terminal/terminal_picture.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/common/pacing.h"
 #include "services/platform/clock.h"
@@ -32,13 +37,25 @@ namespace vornake::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr RedrawIntervals redraw_intervals;  // 60 a second for the picture, 20 for colours alone
+// The picture is redrawn at most 25 times a second (the issue of a remote terminal: every
+// redraw is bytes through it), colours alone at most 20 times; and on average with at most
+// bytes_per_second_limit: after a large image the next redraw waits until its bytes have had
+// their time, so a flashing picture cannot flood the terminal.
+constexpr RedrawIntervals redraw_intervals{std::chrono::milliseconds(40), std::chrono::milliseconds(50)};
+constexpr auto pacing_refresh = std::chrono::microseconds(16667);  // the window's refresh, for holds
+constexpr double bytes_per_second_limit = 2'000'000;
+constexpr int query_wait_ms = 200;
+// Where the terminal does not tell its cells' pixel size.
+constexpr int assumed_cell_width = 10, assumed_cell_height = 20;
 constexpr auto input_interval = std::chrono::milliseconds(2);       // keyboard checks while drawing
 constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll that found nothing new
 // The same while no tone is queued and the key script is done: only a key can change anything.
 constexpr auto quiet_idle_wait = std::chrono::milliseconds(100);
 constexpr auto longest_wait = std::chrono::milliseconds(10);
 constexpr int graphics_min_columns = 40, graphics_min_rows = 15;
+// A text screen of 25 rows is shown in as few as 16: blank rows are left out, then the view
+// follows the cursor's row and one row says what is hidden.
+constexpr int text_min_rows = 16;
 
 class TerminalHost final : public Host {
  public:
@@ -52,8 +69,26 @@ class TerminalHost final : public Host {
     // The audio device first: what it has to say goes to standard error before the screen
     // is taken over.
     if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
+    const GraphicsMethod wanted = parse_graphics_method(options_.terminal_graphics).value_or(GraphicsMethod::automatic);
+    std::string answers;
+    TerminalTraits traits = traits_from_environment(
+        [](const char* name) {
+          const char* v = std::getenv(name);
+          return std::string(v ? v : "");
+        },
+        ColourDepth::direct);
+    if (wanted == GraphicsMethod::automatic && !traits.in_tmux && !traits.in_screen)
+      answers = TerminalDevice::query_graphics(query_wait_ms);
     device_.open();
+    traits.depth = device_.depth();
+    traits.kitty_answered = answers_kitty(answers);
+    traits.sixel_answered = answers_sixel(answers);
+    graphics_ = choose_graphics(wanted, traits);
+    if (!graphics_.notice.empty()) notice_ = "terminal: " + graphics_.notice;
+    if (graphics_.method == GraphicsMethod::kitty) device_.set_extra_restore(wrapped(kitty_delete_all));
   }
+
+  const GraphicsChoice& graphics() const { return graphics_; }
 
   void keyboard_idle() override {
     if (stop_thrown_) {
@@ -155,6 +190,8 @@ class TerminalHost final : public Host {
     device_.close();
     device_.write(last_screen);
     screen_kept_ = !last_screen.empty();
+    if (!notice_.empty()) std::cerr << notice_ << "\n";
+    notice_.clear();
   }
 
  private:
@@ -236,25 +273,38 @@ class TerminalHost final : public Host {
     return c;
   }
 
+  // When the next redraw may come for these changes: the interval after the last one, or
+  // longer after a redraw of many bytes.
+  Clock::time_point next_present(const ScreenChanges& changes) const {
+    return std::max(last_present_ + redraw_intervals.for_changes(changes), byte_limit_until_);
+  }
+
   void maybe_present() {
     const ScreenChanges changes = pending_changes();
-    if (!changes.any() || Clock::now() - last_present_ < redraw_intervals.for_changes(changes)) return;
+    if (!changes.any() || Clock::now() < next_present(changes)) return;
     present();
   }
 
   // Something complete is on the screen: show it and keep it there for some redraw intervals
   // (of the picture, or of the colours when only they changed).
   void show_and_hold(int refreshes) {
-    const auto interval = redraw_intervals.for_changes(pending_changes());
-    for (auto now = Clock::now(); now < last_present_ + interval; now = Clock::now()) {
-      read_keys();
-      check_stop();
-      device_.wait_for_input(static_cast<long>(
-          std::chrono::duration_cast<std::chrono::microseconds>(last_present_ + interval - now).count()));
-      turn();
+    const ScreenChanges changes = pending_changes();
+    if (!changes.picture && changes.colours) {
+      // A flash state: each one is seen, for a redraw interval of the colours (or as long as
+      // the byte limit asks).
+      for (auto now = Clock::now(); now < next_present(changes); now = Clock::now()) {
+        read_keys();
+        check_stop();
+        device_.wait_for_input(static_cast<long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(next_present(changes) - now).count()));
+        turn();
+      }
+      present();
+    } else if (changes.any() && Clock::now() >= next_present(changes)) {
+      present();  // a picture: drawn when a redraw is due, else seen at the next one
     }
-    present();
-    const auto until = last_present_ + interval * refreshes;
+    // The hold keeps the program's pace as in a window.
+    const auto until = Clock::now() + pacing_refresh * refreshes;
     for (auto now = Clock::now(); now < until; now = Clock::now()) {
       read_keys();
       check_stop();
@@ -263,14 +313,38 @@ class TerminalHost final : public Host {
     }
   }
 
-  // What the terminal should show now.
+  // An image sequence as the terminal gets it: inside tmux each piece passed through.
+  std::string wrapped(std::string_view sequence) const {
+    if (!graphics_.tmux_passthrough) return std::string(sequence);
+    std::string out;
+    while (!sequence.empty()) {
+      std::size_t end = sequence.find("\x1b\\");
+      end = end == std::string_view::npos ? sequence.size() : end + 2;
+      out += tmux_passthrough(sequence.substr(0, end));
+      sequence.remove_prefix(end);
+    }
+    return out;
+  }
+
+  // What the terminal should show now; an image to place goes to image_.
   void compose(Cells& out) {
     const pc::BiosModeGeometry& g = pc::current_geometry();
     text_shown_ = false;
+    image_.clear();
+    shown_rows_.clear();
     if (!g.graphics) {
-      if (out.columns < g.columns || out.rows < g.rows) return too_small(out, g.columns, g.rows);
-      compose_text_screen(out, 0, 0);
+      if (out.columns < g.columns || out.rows < std::min(g.rows, text_min_rows))
+        return too_small(out, g.columns, std::min(g.rows, text_min_rows));
       text_shown_ = true;
+      if (out.rows >= g.rows) {
+        compose_text_screen(out, 0, 0);
+        return;
+      }
+      Cells screen;
+      screen.reset(g.columns, g.rows);
+      compose_text_screen(screen, 0, 0);
+      const auto& v = pc::machine.video;
+      fit_text_rows(screen, out.rows, v.cursor_words[v.visible_page & 7] >> 8, view_first_row_, out, shown_rows_);
       return;
     }
     if (out.columns < graphics_min_columns || out.rows < graphics_min_rows)
@@ -280,10 +354,56 @@ class TerminalHost final : public Host {
     if (watch_.since_drawn().picture || indices_.indices.empty()) pc::render_visible_indices(indices_);
     const pc::ShownColours colours = flash_.shown_now();
     pc::colour_index_frame(indices_, colours, frame_);
-    const PictureFit fit = fit_picture(frame_.width, frame_.height, out.columns, out.rows);
     const std::uint32_t background = colours[0];
-    compose_half_blocks(frame_, background, out, (out.rows - fit.rows) / 2, (out.columns - fit.columns) / 2,
-                        fit.columns, fit.rows);
+    if (shows_pixels(graphics_.method)) return compose_image(out);
+    if (graphics_.method == GraphicsMethod::symbols) {
+      // Sextants are two pixels wide and three high: a cell is about 1:2, so 4:3 takes
+      // twice as many rows' worth of width.
+      const PictureFit fit = fit_picture_cells(out.columns, out.rows, 1, 2);
+      const int top = (out.rows - fit.rows) / 2, left = (out.columns - fit.columns) / 2;
+      encoder().symbols(frame_, out, top, left, fit.columns, fit.rows);
+      if (options_.terminal_captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
+      return;
+    }
+    const PictureFit fit = fit_picture(frame_.width, frame_.height, out.columns, out.rows);
+    const int top = (out.rows - fit.rows) / 2, left = (out.columns - fit.columns) / 2;
+    compose_half_blocks(frame_, background, out, top, left, fit.columns, fit.rows);
+    if (options_.terminal_captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
+  }
+
+  // The picture as an image over the cells it occupies, which stay blank. Sixel and iTerm2
+  // images move the cursor below them, so they keep off the last row (it would scroll).
+  void compose_image(Cells& out) {
+    int cell_w = device_.cell_width(), cell_h = device_.cell_height();
+    if (cell_w <= 0 || cell_h <= 0) cell_w = assumed_cell_width, cell_h = assumed_cell_height;
+    const int usable_rows = graphics_.method == GraphicsMethod::kitty ? out.rows : out.rows - 1;
+    const PictureFit fit = fit_picture_cells(out.columns, usable_rows, cell_w, cell_h);
+    if (fit.columns <= 0 || fit.rows <= 0) return;
+    image_area_ = {(usable_rows - fit.rows) / 2, (out.columns - fit.columns) / 2, fit.columns, fit.rows};
+    image_wanted_ = true;
+    int image_cell_w = cell_w, image_cell_h = cell_h;
+    if (graphics_.method != GraphicsMethod::sixel) {
+      // The terminal scales these itself: sent with every pixel of the picture, at 4:3, and
+      // no larger.
+      image_cell_w = (frame_.width + fit.columns - 1) / fit.columns;
+      image_cell_h = (frame_.width * 3 / 4 + fit.rows - 1) / fit.rows;
+    }
+    int image_height = fit.rows * image_cell_h;
+    // Sixel images come in bands of six pixel rows; a picture of whole bands is sent as it is.
+    if (graphics_.method == GraphicsMethod::sixel) image_height -= image_height % 6;
+    scale_nearest(frame_, fit.columns * image_cell_w, image_height, scaled_);
+    if (image_on_screen_ && scaled_.pixels == sent_image_.pixels && scaled_.width == sent_image_.width &&
+        image_area_ == drawn_area_)
+      return;
+    const std::string sequence =
+        encoder().image(graphics_.method, scaled_, fit.columns, fit.rows, image_cell_w, image_cell_h);
+    image_ = device_.move(image_area_.top, image_area_.left) + wrapped(sequence);
+    sent_image_ = scaled_;
+  }
+
+  PictureEncoder& encoder() {
+    if (!encoder_) encoder_ = std::make_unique<PictureEncoder>();
+    return *encoder_;
   }
 
   void too_small(Cells& out, int columns, int rows) {
@@ -297,18 +417,34 @@ class TerminalHost final : public Host {
     last_present_ = Clock::now();
     const int columns = device_.columns(), rows = device_.rows();
     std::string out;
-    if (!painted_ || resized_ || shown_.columns != columns || shown_.rows != rows) {
+    auto clear = [&] {
+      if (image_on_screen_ && graphics_.method == GraphicsMethod::kitty) out += wrapped(kitty_delete_all);
       out += device_.clear_screen_code();
       shown_.reset(columns, rows);
-      painted_ = true;
-      resized_ = false;
-    }
+      image_on_screen_ = false;
+    };
+    if (!painted_ || resized_ || shown_.columns != columns || shown_.rows != rows) clear();
+    painted_ = true;
+    resized_ = false;
     wanted_.reset(columns, rows);
+    image_wanted_ = false;
     compose(wanted_);
+    // An image is not in the cells: when it goes or moves, the screen is cleared first.
+    if (image_on_screen_ && (!image_wanted_ || !(image_area_ == drawn_area_))) clear();
     out += paint_changes(shown_, wanted_, device_, device_.scrolls_at_last_cell());
+    if (!image_.empty()) {
+      out += image_;
+      image_on_screen_ = true;
+      drawn_area_ = image_area_;
+    }
     // The hardware cursor, when the program shows one, sits on its cell.
     const auto& v = pc::machine.video;
-    const int cursor_row = v.cursor_words[v.visible_page & 7] >> 8, cursor_col = v.cursor_words[v.visible_page & 7] & 0xFF;
+    int cursor_row = v.cursor_words[v.visible_page & 7] >> 8;
+    const int cursor_col = v.cursor_words[v.visible_page & 7] & 0xFF;
+    if (!shown_rows_.empty()) {
+      const auto at = std::find(shown_rows_.begin(), shown_rows_.end(), cursor_row);
+      cursor_row = at == shown_rows_.end() ? rows : static_cast<int>(at - shown_rows_.begin());
+    }
     const bool visible = text_shown_ && cursor_shown() && cursor_row < rows && cursor_col < columns;
     if (visible) out += device_.move(cursor_row, cursor_col);
     if (visible != cursor_visible_) {
@@ -316,10 +452,18 @@ class TerminalHost final : public Host {
       cursor_visible_ = visible;
     }
     device_.write(out);
+    const auto spacing = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(out.size()) / bytes_per_second_limit));
+    byte_limit_until_ = last_present_ + spacing;
     std::swap(shown_, wanted_);
     watch_.drawn();
     drawn_cursor_ = cursor_state();
   }
+
+  struct Area {
+    int top = 0, left = 0, columns = 0, rows = 0;
+    bool operator==(const Area&) const = default;
+  };
 
   HostOptions options_;
   KeyScript script_;
@@ -342,7 +486,17 @@ class TerminalHost final : public Host {
   bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
   std::uint64_t idle_changes_ = 0;
   std::uint32_t drawn_cursor_ = 0;
-  Clock::time_point last_present_{}, last_input_{};
+  Clock::time_point last_present_{}, last_input_{}, byte_limit_until_{};
+
+  GraphicsChoice graphics_;
+  std::string notice_;  // said on standard error after the terminal is given back
+  std::unique_ptr<PictureEncoder> encoder_;
+  std::string image_;                 // the image sequence of this redraw, "" for none
+  pc::RgbFrame scaled_, sent_image_;  // the picture at the image's size, and the one on screen
+  Area image_area_, drawn_area_;
+  bool image_on_screen_ = false, image_wanted_ = false;
+  std::vector<int> shown_rows_;  // a text screen in fewer rows: the screen row of each row
+  int view_first_row_ = 0;
 };
 
 }  // namespace

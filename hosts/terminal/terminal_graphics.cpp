@@ -1,0 +1,105 @@
+#include "hosts/terminal/terminal_graphics.h"
+
+#include <array>
+#include <utility>
+
+namespace vornake::host {
+namespace {
+
+constexpr std::array<std::pair<GraphicsMethod, const char*>, 6> method_names{{
+    {GraphicsMethod::automatic, "auto"},
+    {GraphicsMethod::kitty, "kitty"},
+    {GraphicsMethod::sixel, "sixel"},
+    {GraphicsMethod::iterm, "iterm"},
+    {GraphicsMethod::symbols, "symbols"},
+    {GraphicsMethod::halfblocks, "halfblocks"},
+}};
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The device attributes answer: ESC [ ? Ps ; Ps ... c. Its parameters, "" when there is none.
+std::string_view device_attributes(std::string_view answers) {
+  const std::size_t start = answers.find("\x1b[?");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = answers.find('c', start + 3);
+  if (end == std::string_view::npos) return {};
+  return answers.substr(start + 3, end - start - 3);
+}
+
+GraphicsMethod best_automatic(const TerminalTraits& t) {
+  if (t.kitty_answered) return GraphicsMethod::kitty;
+  if (t.term == "xterm-kitty" || t.kitty_window || t.term == "xterm-ghostty" || t.term_program == "ghostty" ||
+      t.term_program == "WezTerm" || t.konsole)
+    return GraphicsMethod::kitty;
+  if (t.term_program == "iTerm.app") return GraphicsMethod::iterm;
+  if (t.sixel_answered) return GraphicsMethod::sixel;
+  if (starts_with(t.term, "foot") || starts_with(t.term, "mlterm") || starts_with(t.term, "contour") ||
+      t.windows_terminal)
+    return GraphicsMethod::sixel;
+  return GraphicsMethod::automatic;  // no image method known
+}
+
+}  // namespace
+
+std::optional<GraphicsMethod> parse_graphics_method(std::string_view name) {
+  for (const auto& [method, text] : method_names)
+    if (name == text) return method;
+  return std::nullopt;
+}
+
+const char* graphics_method_name(GraphicsMethod method) {
+  for (const auto& [m, text] : method_names)
+    if (m == method) return text;
+  return "?";
+}
+
+GraphicsChoice choose_graphics(GraphicsMethod wanted, const TerminalTraits& t) {
+  const bool colourful = t.depth == ColourDepth::direct || t.depth == ColourDepth::palette_256;
+  const GraphicsMethod characters = colourful ? GraphicsMethod::symbols : GraphicsMethod::halfblocks;
+  GraphicsChoice choice;
+  if (wanted == GraphicsMethod::automatic) {
+    const GraphicsMethod image = (t.in_tmux || t.in_screen) ? GraphicsMethod::automatic : best_automatic(t);
+    choice.method = image == GraphicsMethod::automatic ? characters : image;
+    return choice;
+  }
+  choice.method = wanted;
+  if (shows_pixels(wanted) && t.in_screen) {
+    choice.method = characters;
+    choice.notice = std::string("screen passes no ") + graphics_method_name(wanted) + " images; showing " +
+                    graphics_method_name(characters);
+  } else if (shows_pixels(wanted) && t.in_tmux) {
+    choice.tmux_passthrough = true;
+  }
+  return choice;
+}
+
+std::string tmux_passthrough(std::string_view sequence) {
+  std::string out = "\x1bPtmux;";
+  out.reserve(sequence.size() + sequence.size() / 64 + 16);
+  for (const char c : sequence) {
+    if (c == '\x1b') out += '\x1b';
+    out += c;
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+bool answers_complete(std::string_view answers) { return !device_attributes(answers).empty(); }
+
+bool answers_kitty(std::string_view answers) {
+  const std::size_t at = answers.find("\x1b_Gi=31;");
+  return at != std::string_view::npos && answers.substr(at + 8, 2) == "OK";
+}
+
+bool answers_sixel(std::string_view answers) {
+  std::string_view p = device_attributes(answers);
+  while (!p.empty()) {
+    const std::size_t semi = p.find(';');
+    if (p.substr(0, semi) == "4") return true;
+    if (semi == std::string_view::npos) break;
+    p.remove_prefix(semi + 1);
+  }
+  return false;
+}
+
+}  // namespace vornake::host

@@ -1,0 +1,81 @@
+// How the terminal is asked to show a graphics mode's picture: which method it supports, found
+// from its answers to queries and from the environment, or the one the user forced.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/terminal/terminal_colour.h"
+
+namespace vornake::host {
+
+enum class GraphicsMethod {
+  automatic,   // the best the terminal supports
+  kitty,       // the kitty graphics protocol: the picture as an image, placed in cells
+  sixel,       // sixel bands at the cells' pixel size
+  iterm,       // iTerm2's inline images
+  symbols,     // character cells: sextants, quadrants and half blocks, in 256 or 24-bit colour
+  halfblocks,  // upper half blocks only (two pixels a cell), for any colour depth
+};
+
+std::optional<GraphicsMethod> parse_graphics_method(std::string_view name);
+const char* graphics_method_name(GraphicsMethod method);
+inline bool shows_pixels(GraphicsMethod m) {
+  return m == GraphicsMethod::kitty || m == GraphicsMethod::sixel || m == GraphicsMethod::iterm;
+}
+
+// What is known about the terminal when the choice is made.
+struct TerminalTraits {
+  std::string term, term_program;
+  bool kitty_window = false;       // KITTY_WINDOW_ID is set
+  bool konsole = false;            // KONSOLE_VERSION is set
+  bool windows_terminal = false;   // WT_SESSION is set
+  bool in_tmux = false;            // TMUX is set, or TERM is tmux*
+  bool in_screen = false;          // STY is set, or TERM is screen* outside tmux
+  bool kitty_answered = false;     // the terminal answered the kitty graphics query with OK
+  bool sixel_answered = false;     // its device attributes name sixel graphics (4)
+  ColourDepth depth = ColourDepth::direct;
+};
+
+// The environment as far as the choice needs it; `variable` returns "" for an unset name.
+template <class Lookup>
+TerminalTraits traits_from_environment(Lookup variable, ColourDepth depth) {
+  TerminalTraits t;
+  t.term = variable("TERM");
+  t.term_program = variable("TERM_PROGRAM");
+  t.kitty_window = !variable("KITTY_WINDOW_ID").empty();
+  t.konsole = !variable("KONSOLE_VERSION").empty();
+  t.windows_terminal = !variable("WT_SESSION").empty();
+  t.in_tmux = !variable("TMUX").empty() || t.term.rfind("tmux", 0) == 0;
+  t.in_screen = !t.in_tmux && (!variable("STY").empty() || t.term.rfind("screen", 0) == 0);
+  t.depth = depth;
+  return t;
+}
+
+struct GraphicsChoice {
+  GraphicsMethod method = GraphicsMethod::halfblocks;
+  bool tmux_passthrough = false;  // image sequences go out wrapped for tmux to pass on
+  std::string notice;             // why a forced method is not used, or ""
+};
+
+// Automatic: kitty, then sixel, then iTerm2 where the terminal is known to show them (its
+// answers first, then TERM, TERM_PROGRAM and the variables terminals set); else symbols with
+// 256 or 24-bit colour, else half blocks. Inside tmux or screen automatic never chooses
+// images: the multiplexer keeps its own picture of the pane, and an image passed through it
+// is not part of that picture. A forced image method inside tmux is passed through (tmux's
+// allow-passthrough must be on, else tmux drops it and the pane stays clean); screen passes
+// nothing this large, so there it becomes symbols, with a notice.
+GraphicsChoice choose_graphics(GraphicsMethod wanted, const TerminalTraits& terminal);
+
+// One control sequence wrapped for tmux's passthrough: DCS tmux; with every ESC doubled, ST.
+std::string tmux_passthrough(std::string_view sequence);
+
+// The query sent at start, and what its answers say. The kitty query asks about a 1x1 image
+// without showing it; the device attributes query comes last, and every terminal answers it,
+// so its answer ends the wait.
+inline constexpr std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+bool answers_complete(std::string_view answers);
+bool answers_kitty(std::string_view answers);
+bool answers_sixel(std::string_view answers);
+
+}  // namespace vornake::host

@@ -1,0 +1,237 @@
+// The terminal host's graphics under a pseudo-terminal of 80x24 cells of 10x20 pixels: what
+// it writes is decoded and compared with the headless snapshot of the same screen (the
+// opening at its first key wait). Images must be the snapshot scaled to the image's size,
+// nearest neighbour; character pictures must give each cell colours of its own part of the
+// picture. Then the flash loop's output is measured against the redraw and byte limits, and
+// the way out leaves no picture behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "hosts/terminal/terminal_cells.h"
+#include "hosts/terminal/terminal_picture.h"
+#include "tests/hosts/terminal_pty.h"
+
+namespace vornake {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PtyRun;
+using test::Rgb;
+
+const std::string title_binary = std::string(VORNAKE_BINARY_DIR) + "/title/title";
+const std::string disk = std::string(VORNAKE_SOURCE_DIR) + "/disk";
+const std::vector<std::string> truecolor{"TERM=xterm-256color", "COLORTERM=truecolor"};
+
+// The opening at its first key wait, as the headless host shows it.
+const Rgb& opening_snapshot() {
+  static const Rgb snapshot = [] {
+    const fs::path dir = fs::temp_directory_path() / ("vornake-terminal-pictures-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string png = (dir / "opening.png").string();
+    const std::string command = "'" + title_binary + "' --display=none --quiet --dos-dir='" + disk + "' --keys 'snap:" +
+                                png + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+    Rgb image = test::read_png_file(png);
+    fs::remove_all(dir);
+    return image;
+  }();
+  return snapshot;
+}
+
+// Without pacing: the opening is drawn at once, and the flashes run as fast as the model
+// makes them, the hardest case for the redraw limit.
+std::vector<std::string> title_arguments(const std::string& method) {
+  return {"--display=terminal", "--no-audio", "--speed=max", "--dos-dir=" + disk, "--terminal-graphics=" + method};
+}
+
+int channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+
+// Pixels that differ by more than `tolerance` in a channel; the first one described.
+int differences(const Rgb& got, const Rgb& want, int tolerance, std::string& first) {
+  if (got.width != want.width || got.height != want.height) {
+    first = "size " + std::to_string(got.width) + "x" + std::to_string(got.height);
+    return -1;
+  }
+  int count = 0;
+  for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+    bool same = true;
+    for (int shift : {16, 8, 0})
+      if (std::abs(channel(got.pixels[i], shift) - channel(want.pixels[i], shift)) > tolerance) same = false;
+    if (!same && count++ == 0) {
+      char colours[40];
+      std::snprintf(colours, sizeof colours, " (%06X, not %06X)", got.pixels[i], want.pixels[i]);
+      first = "pixel " + std::to_string(i % static_cast<std::size_t>(got.width)) + "," +
+              std::to_string(i / static_cast<std::size_t>(got.width)) + colours;
+    }
+  }
+  return count;
+}
+
+TEST(TerminalPictures, KittyImageIsTheScreenScaledToItsSize) {
+  const Rgb& want = opening_snapshot();
+  PtyRun run(title_binary, title_arguments("kitty"), truecolor, {});
+  test::KittyImage shown;
+  std::string first;
+  const bool matched = run.read_until([&](const std::string& bytes) {
+    shown = test::last_kitty_image(bytes);
+    return shown.image.width > 0 &&
+           differences(shown.image, test::scaled_nearest(want, shown.image.width, shown.image.height), 0, first) == 0;
+  });
+  EXPECT_TRUE(matched) << "the last image differs at " << first;
+  // At 4:3 in cells of 10x20 pixels: 64x24 cells, with every pixel of the picture.
+  EXPECT_EQ(shown.columns, 64);
+  EXPECT_EQ(shown.rows, 24);
+  EXPECT_GE(shown.image.width, 640);
+  EXPECT_NEAR(static_cast<double>(shown.image.width) / shown.image.height, 4.0 / 3.0, 0.02);
+  const std::size_t before_stop = run.bytes().size();
+  EXPECT_EQ(run.stop(), 120);
+  const std::string end = run.bytes().substr(before_stop);
+  EXPECT_NE(end.find(host::kitty_delete_all), std::string::npos) << "the kitty images were not deleted";
+  EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << "the normal screen did not come back";
+}
+
+TEST(TerminalPictures, SixelImageIsTheScreenAtTheCellsPixelSize) {
+  const Rgb& want = opening_snapshot();
+  PtyRun run(title_binary, title_arguments("sixel"), truecolor, {});
+  Rgb shown;
+  std::string first;
+  // Sixel colours are percentages: 170 comes back as 168, so 3 either way is exact here.
+  const bool matched = run.read_until([&](const std::string& bytes) {
+    shown = test::last_sixel_image(bytes);
+    return shown.width > 0 && differences(shown, test::scaled_nearest(want, shown.width, shown.height), 3, first) == 0;
+  });
+  EXPECT_TRUE(matched) << "the last image differs at " << first;
+  // 4:3 in whole cells of 10x20 pixels, off the last row: 61x23 cells, in whole bands of six
+  // pixel rows.
+  EXPECT_EQ(shown.width, 610);
+  EXPECT_EQ(shown.height, 456);
+  EXPECT_EQ(run.stop(), 120);
+}
+
+struct CharacterCase {
+  const char* method;
+  host::PictureFit area;  // of 80x24 cells
+};
+
+class CharacterPictures : public testing::TestWithParam<CharacterCase> {};
+
+// Each cell's two colours lie within the colours of its own part of the picture (channel by
+// channel): a cell shows its part's colours or a mix of them, nothing from elsewhere.
+TEST_P(CharacterPictures, EachCellHasTheColoursOfItsPart) {
+  const Rgb& want = opening_snapshot();
+  const CharacterCase c = GetParam();
+  PtyRun run(title_binary, title_arguments(c.method), truecolor, {});
+  const int top = (24 - c.area.rows) / 2, left = (80 - c.area.columns) / 2;
+  std::string first;
+  auto cells_fit = [&](const std::string& bytes) {
+    const test::Screen screen = test::replay(bytes, 80, 24);
+    int bad = 0, coloured = 0;
+    for (int row = 0; row < c.area.rows; ++row)
+      for (int col = 0; col < c.area.columns; ++col) {
+        const test::ScreenCell& cell = screen.at(top + row, left + col);
+        const int x0 = col * want.width / c.area.columns, x1 = (col + 1) * want.width / c.area.columns;
+        const int y0 = row * want.height / c.area.rows, y1 = (row + 1) * want.height / c.area.rows;
+        int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+        for (int y = std::max(y0 - 1, 0); y < std::min(y1 + 1, want.height); ++y)
+          for (int x = std::max(x0 - 1, 0); x < std::min(x1 + 1, want.width); ++x)
+            for (int k = 0; k < 3; ++k) {
+              const int v = channel(want.pixels[static_cast<std::size_t>(y * want.width + x)], 16 - 8 * k);
+              low[k] = std::min(low[k], v), high[k] = std::max(high[k], v);
+            }
+        // Only the colours that show: a blank shows its background, a full block its
+        // foreground.
+        const bool fg_shows = cell.glyph != U' ', bg_shows = cell.glyph != U'\u2588';
+        for (const std::uint32_t colour : {fg_shows ? cell.fg : cell.bg, bg_shows ? cell.bg : cell.fg}) {
+          if (colour == 0xFF000000) continue;
+          ++coloured;
+          for (int k = 0; k < 3; ++k) {
+            const int v = channel(colour, 16 - 8 * k);
+            if (v < low[k] - 1 || v > high[k] + 1) {
+              if (bad++ == 0) {
+                char text[80];
+                std::snprintf(text, sizeof text, "cell %d,%d shows %06X, its part has %02X-%02X %02X-%02X %02X-%02X",
+                              row, col, colour, low[0], high[0], low[1], high[1], low[2], high[2]);
+                first = text;
+              }
+              break;
+            }
+          }
+        }
+      }
+    return bad == 0 && coloured >= c.area.rows * c.area.columns;
+  };
+  EXPECT_TRUE(run.read_until(cells_fit)) << "a cell has colours from elsewhere: " << first;
+  EXPECT_EQ(run.stop(), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CharacterPictures,
+                         testing::Values(CharacterCase{"symbols", {64, 24}}, CharacterCase{"halfblocks", {64, 24}}),
+                         [](const auto& p) { return std::string(p.param.method); });
+
+// With --terminal-captions the text on the graphics screen is readable in the character
+// pictures, where the picture alone is too coarse for letters.
+TEST(TerminalPictures, CaptionsAreTextOverCharacterPictures) {
+  for (const char* method : {"symbols", "halfblocks"}) {
+    auto arguments = title_arguments(method);
+    arguments.push_back("--terminal-captions");
+    PtyRun run(title_binary, arguments, truecolor, {});
+    auto shows = [](const std::string& bytes, const std::string& text) {
+      const test::Screen screen = test::replay(bytes, 80, 24);
+      for (int row = 0; row < 24; ++row)
+        if (screen.row_text(row).find(text) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(run.read_until([&](const std::string& b) { return shows(b, "DALVORIEN - SOFTWARE") && shows(b, "Präsentiert"); }))
+        << method;
+    EXPECT_EQ(run.stop(), 120);
+  }
+}
+
+struct ReaderCase {
+  const char* name;
+  std::size_t chunk;
+  int pause_ms;
+};
+
+class FlashOutput : public testing::TestWithParam<ReaderCase> {};
+
+// While the title picture flashes, the host writes at most 25 redraws a second and on
+// average no more than its byte limit, whatever the reader takes; the stop key still ends
+// the run at once.
+TEST_P(FlashOutput, StaysWithinTheRedrawAndByteLimits) {
+  constexpr double bytes_per_second_limit = 2'000'000;
+  const ReaderCase reader = GetParam();
+  PtyRun run(title_binary, title_arguments("kitty"), truecolor, {});
+  ASSERT_TRUE(run.read_until([](const std::string& b) { return !test::last_kitty_image(b).image.pixels.empty(); }));
+  run.type("x");  // past the key wait: the title picture, then its flashing until a key
+  // The flashing picture is 320 pixels wide, sent at 320x240 (as PNG).
+  ASSERT_TRUE(run.read_until([](const std::string& b) { return test::last_kitty_image(b).image.width == 320; }));
+  const std::size_t start = run.bytes().size();
+  const auto began = std::chrono::steady_clock::now();
+  run.read_slowly(std::chrono::milliseconds(2000), reader.chunk, std::chrono::milliseconds(reader.pause_ms));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const std::string flashing = run.bytes().substr(start);
+  int redraws = 0;
+  for (std::size_t at = flashing.find("\x1b_Ga=T"); at != std::string::npos; at = flashing.find("\x1b_Ga=T", at + 1))
+    ++redraws;
+  const double one_frame = 320.0 * 240 * 3 * 4 / 3 + 4096;  // an image that would not pack at all
+  RecordProperty("bytes_per_second", static_cast<int>(static_cast<double>(flashing.size()) / seconds));
+  RecordProperty("redraws_per_second", static_cast<int>(redraws / seconds));
+  EXPECT_GT(redraws, 0) << "the flashing was not shown";
+  EXPECT_LE(redraws, 25 * seconds + 2);
+  EXPECT_LE(static_cast<double>(flashing.size()), bytes_per_second_limit * seconds + 2 * one_frame);
+  EXPECT_EQ(run.stop(), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, FlashOutput,
+                         testing::Values(ReaderCase{"fast", 65536, 1}, ReaderCase{"slow", 4096, 10}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace vornake

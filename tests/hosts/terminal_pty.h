@@ -1,0 +1,84 @@
+// The terminal host's programs run under a pseudo-terminal of a fixed size, and what they
+// write there read back: the bytes, the kitty and sixel images in them, and the character
+// cells a terminal would show.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vornake::test {
+
+struct PtySize {
+  int columns = 80, rows = 24, pixel_width = 800, pixel_height = 480;
+};
+
+class PtyRun {
+ public:
+  // Starts `binary` with `arguments` under a pseudo-terminal; `environment` entries
+  // (NAME=VALUE) are set, the variables naming a terminal or multiplexer are unset first.
+  PtyRun(const std::string& binary, const std::vector<std::string>& arguments,
+         const std::vector<std::string>& environment, PtySize size);
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  // Reads until `done(bytes)` holds or `limit` has passed; false on the time limit or when
+  // the program ended first.
+  bool read_until(const std::function<bool(const std::string&)>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Reads at most `chunk` bytes every `pause`: a slow connection.
+  void read_slowly(std::chrono::milliseconds total, std::size_t chunk, std::chrono::milliseconds pause);
+  void type(const std::string& keys);
+  void resize(PtySize size);
+  // Sends the host stop key and reads to the end; the exit status (-1 when it did not end).
+  int stop();
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  bool read_some(int timeout_ms, std::size_t most = 65536);
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool ended_ = false;
+  std::string bytes_;
+};
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+};
+
+Rgb read_png_file(const std::string& path);
+Rgb scaled_nearest(const Rgb& in, int width, int height);
+
+// The last complete kitty image in `bytes` (f=32 RGBA, f=24 RGB or f=100 PNG, base64 in
+// pieces), with its cell size; empty when there is none.
+struct KittyImage {
+  Rgb image;
+  int columns = 0, rows = 0;
+};
+KittyImage last_kitty_image(const std::string& bytes);
+
+// The last complete sixel image: its palette (percent values back to 0-255) applied to its
+// bands.
+Rgb last_sixel_image(const std::string& bytes);
+
+// A small screen: cursor addressing, SGR colours (24-bit and reset), clearing; each cell's
+// character and colours after `bytes`.
+struct ScreenCell {
+  char32_t glyph = U' ';
+  std::uint32_t fg = 0xFF000000, bg = 0xFF000000;  // 0xFF000000: the terminal's default
+};
+struct Screen {
+  int columns = 0, rows = 0;
+  std::vector<ScreenCell> cells;
+  const ScreenCell& at(int row, int column) const { return cells[static_cast<std::size_t>(row * columns + column)]; }
+  std::string row_text(int row) const;
+};
+Screen replay(const std::string& bytes, int columns, int rows);
+
+}  // namespace vornake::test
