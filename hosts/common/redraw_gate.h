@@ -4,6 +4,7 @@
 // and the terminal use these, and so can any other way of showing the screen.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "services/platform/machine.h"
@@ -58,6 +59,27 @@ struct RedrawIntervals {
   std::chrono::steady_clock::duration picture = std::chrono::microseconds(16667);
   std::chrono::steady_clock::duration colours = std::chrono::milliseconds(50);
   std::chrono::steady_clock::duration for_changes(const ScreenChanges& c) const { return c.picture ? picture : colours; }
+};
+
+// An output whose every redraw is bytes through a connection that may be slow or remote (a
+// terminal): after a redraw of n bytes the next one waits until those bytes have had their
+// time at `bytes_per_second`. Over any stretch of time that starts at a redraw, T long, at
+// most bytes_per_second x T bytes go out, plus the redraw at its end.
+class ByteRate {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit constexpr ByteRate(double bytes_per_second) : bytes_per_second_(bytes_per_second) {}
+  void sent(Clock::time_point at, std::size_t bytes) {
+    next_ = at + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(bytes) / bytes_per_second_));
+  }
+  // The earliest time of the next redraw.
+  Clock::time_point next() const { return next_; }
+  double bytes_per_second() const { return bytes_per_second_; }
+
+ private:
+  double bytes_per_second_;
+  Clock::time_point next_{};
 };
 
 }  // namespace vornake::host

@@ -5,9 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/common/redraw_gate.h"
 #include "hosts/terminal/terminal_colour.h"
 
 namespace vornake::host {
+
+// How often and how much a picture is sent, where every redraw is bytes through the terminal
+// and perhaps a slow connection: a changed picture at most 25 times a second, changed colours
+// alone (a flash state) at most 20 times, and after a redraw of n bytes the next one no sooner
+// than n / terminal_bytes_per_second seconds, so a flashing image cannot flood the line.
+inline constexpr RedrawIntervals terminal_redraw_intervals{std::chrono::milliseconds(40),
+                                                           std::chrono::milliseconds(50)};
+inline constexpr double terminal_bytes_per_second = 2'000'000;
 
 enum class GraphicsMethod {
   automatic,   // the best the terminal supports
@@ -58,9 +67,10 @@ struct GraphicsChoice {
   std::string notice;             // why a forced method is not used, or ""
 };
 
-// Automatic: kitty, then sixel, then iTerm2 where the terminal is known to show them (its
-// answers first, then TERM, TERM_PROGRAM and the variables terminals set); else symbols with
-// 256 or 24-bit colour, else half blocks. Inside tmux or screen automatic never chooses
+// Automatic: kitty where the terminal answered its query or is known for it (TERM,
+// TERM_PROGRAM and the variables terminals set), then iTerm2's images where it is known,
+// then sixel where the device attributes name it or the terminal is known for it; else
+// symbols with 256 or 24-bit colour, else half blocks. Inside tmux or screen automatic never chooses
 // images: the multiplexer keeps its own picture of the pane, and an image passed through it
 // is not part of that picture. A forced image method inside tmux is passed through (tmux's
 // allow-passthrough must be on, else tmux drops it and the pane stays clean); screen passes

@@ -37,13 +37,8 @@ namespace vornake::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// The picture is redrawn at most 25 times a second (the issue of a remote terminal: every
-// redraw is bytes through it), colours alone at most 20 times; and on average with at most
-// bytes_per_second_limit: after a large image the next redraw waits until its bytes have had
-// their time, so a flashing picture cannot flood the terminal.
-constexpr RedrawIntervals redraw_intervals{std::chrono::milliseconds(40), std::chrono::milliseconds(50)};
+constexpr RedrawIntervals redraw_intervals = terminal_redraw_intervals;
 constexpr auto pacing_refresh = std::chrono::microseconds(16667);  // the window's refresh, for holds
-constexpr double bytes_per_second_limit = 2'000'000;
 constexpr int query_wait_ms = 200;
 // Where the terminal does not tell its cells' pixel size.
 constexpr int assumed_cell_width = 10, assumed_cell_height = 20;
@@ -275,8 +270,12 @@ class TerminalHost final : public Host {
 
   // When the next redraw may come for these changes: the interval after the last one, or
   // longer after a redraw of many bytes.
+  // A redraw that took long (a slow machine, a large image, a terminal slow to take its bytes)
+  // is followed by at least as long without one, so the program still runs at least half the
+  // time.
   Clock::time_point next_present(const ScreenChanges& changes) const {
-    return std::max(last_present_ + redraw_intervals.for_changes(changes), byte_limit_until_);
+    return std::max({last_present_ + redraw_intervals.for_changes(changes), byte_rate_.next(),
+                     last_present_ + 2 * present_took_});
   }
 
   void maybe_present() {
@@ -452,9 +451,8 @@ class TerminalHost final : public Host {
       cursor_visible_ = visible;
     }
     device_.write(out);
-    const auto spacing = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(out.size()) / bytes_per_second_limit));
-    byte_limit_until_ = last_present_ + spacing;
+    byte_rate_.sent(last_present_, out.size());
+    present_took_ = Clock::now() - last_present_;
     std::swap(shown_, wanted_);
     watch_.drawn();
     drawn_cursor_ = cursor_state();
@@ -486,7 +484,9 @@ class TerminalHost final : public Host {
   bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
   std::uint64_t idle_changes_ = 0;
   std::uint32_t drawn_cursor_ = 0;
-  Clock::time_point last_present_{}, last_input_{}, byte_limit_until_{};
+  Clock::time_point last_present_{}, last_input_{};
+  ByteRate byte_rate_{terminal_bytes_per_second};
+  Clock::duration present_took_{};
 
   GraphicsChoice graphics_;
   std::string notice_;  // said on standard error after the terminal is given back

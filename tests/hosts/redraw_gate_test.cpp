@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
@@ -53,6 +55,47 @@ TEST(RedrawIntervals, AFlashIsRedrawnAtMost20TimesASecondThePictureAt60) {
   EXPECT_EQ(intervals.for_changes({true, false}), std::chrono::microseconds(16667));
   EXPECT_EQ(intervals.for_changes({true, true}), std::chrono::microseconds(16667));
   EXPECT_EQ(intervals.for_changes({false, true}), std::chrono::milliseconds(50));
+}
+
+// A host that redraws whenever it may, in clock time of its own: the redraw interval after the
+// last redraw or, after many bytes, later. Whatever the sizes of the redraws, no stretch of
+// time that starts at a redraw carries more than the rate allows plus its last redraw, and
+// small redraws come at the interval.
+TEST(ByteRate, NoStretchCarriesMoreThanTheRateAndOneRedraw) {
+  using namespace std::chrono;
+  using Clock = ByteRate::Clock;
+  constexpr double rate = 2'000'000;
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> sizes;  // repeated
+    int most_redraws_in_10s;
+  } cases[] = {
+      {"small flash frames", {6'000, 9'000}, 201},
+      {"images larger than the rate allows at the interval", {300'000, 1'600'000, 20}, 201},
+      {"one redraw more than a second's bytes", {5'000'000}, 5},
+  };
+  for (const Case& c : cases) {
+    ByteRate bytes(rate);
+    const auto interval = milliseconds(50);
+    Clock::time_point now{}, last{};
+    std::vector<std::pair<Clock::time_point, std::size_t>> sent;
+    for (std::size_t i = 0; now < Clock::time_point{} + seconds(10); ++i) {
+      now = std::max(last + interval, bytes.next());
+      const std::size_t size = c.sizes[i % c.sizes.size()];
+      sent.emplace_back(now, size);
+      bytes.sent(now, size);
+      last = now;
+    }
+    EXPECT_LE(static_cast<int>(sent.size()), c.most_redraws_in_10s) << c.what;
+    for (std::size_t from = 0; from < sent.size(); ++from) {
+      double total = 0;
+      for (std::size_t to = from; to < sent.size(); ++to) {
+        total += static_cast<double>(sent[to].second);
+        const double stretch = duration<double>(sent[to].first - sent[from].first).count();
+        ASSERT_LE(total, rate * stretch + static_cast<double>(sent[to].second) + 1) << c.what;
+      }
+    }
+  }
 }
 
 #if VORNAKE_HAS_SERVER_FRAMES

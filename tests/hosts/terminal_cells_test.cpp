@@ -159,6 +159,60 @@ TEST(TerminalCells, LastTextScreenEndsAtItsLastRowOrTheCursor) {
   EXPECT_EQ(text_screen_lines(text, 0, codes), "[AAAAAA/000000]     [AAAAAA/00AA00] [0]\n");
 }
 
+// A 25-row text screen in fewer rows: blank rows go first, from the bottom; then a window that
+// holds the cursor's row, moved no more than needed, and a last row that names what is hidden.
+TEST(TerminalCells, TextScreenInFewerRows) {
+  Cells screen;
+  auto fill = [&screen](int blank_from) {
+    screen.reset(80, 25, Cell{U' ', 0xAAAAAA, 0x0000AA});
+    for (int row = 0; row < 25; ++row)
+      if (row < blank_from) screen.at(row, 2) = Cell{static_cast<char32_t>(U'A' + row), 0xFFFFFF, 0x0000AA};
+  };
+  auto row_text = [](const Cells& cells, int row) {
+    std::string text;
+    for (int col = 0; col < cells.columns; ++col) text += static_cast<char>(cells.at(row, col).glyph);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  Cells out;
+  std::vector<int> shown;
+  int first = 0;
+
+  fill(24);  // the bottom row blank: it is the one left out, no notice
+  out.reset(80, 24);
+  fit_text_rows(screen, 24, 0, first, out, shown);
+  ASSERT_EQ(shown.size(), 24u);
+  EXPECT_EQ(shown.back(), 23);
+  EXPECT_EQ(row_text(out, 23), "  X");
+
+  fill(20);  // five blank rows: 20 rows hold the screen whole
+  out.reset(80, 20);
+  fit_text_rows(screen, 20, 3, first, out, shown);
+  EXPECT_EQ(shown.size(), 20u);
+  EXPECT_EQ(shown.back(), 19);
+
+  fill(25);  // nothing blank: a window of 23 rows and the notice
+  struct Step {
+    int cursor_row, want_first;
+    const char* notice;
+  } steps[] = {
+      {0, 0, "Rows 24-25 of 25 hidden (terminal 80x24)"},
+      {24, 2, "Rows 1-2 of 25 hidden (terminal 80x24)"},
+      {10, 2, "Rows 1-2 of 25 hidden (terminal 80x24)"},  // in view: the window stays
+      {1, 1, "Rows 1, 25 of 25 hidden (terminal 80x24)"},
+  };
+  first = 0;
+  for (const Step& s : steps) {
+    out.reset(80, 24);
+    fit_text_rows(screen, 24, s.cursor_row, first, out, shown);
+    EXPECT_EQ(first, s.want_first) << s.cursor_row;
+    ASSERT_EQ(shown.size(), 24u);
+    EXPECT_EQ(shown.back(), -1);
+    EXPECT_EQ(shown.front(), s.want_first);
+    EXPECT_EQ(row_text(out, 0), std::string("  ") + static_cast<char>('A' + s.want_first));
+    EXPECT_EQ(row_text(out, 23), s.notice) << s.cursor_row;
+  }
+}
+
 }  // namespace
 }  // namespace vornake::host
 #endif

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hosts/terminal/terminal_cells.h"
+#include "hosts/terminal/terminal_graphics.h"
 #include "hosts/terminal/terminal_picture.h"
 #include "tests/hosts/terminal_pty.h"
 
@@ -201,36 +203,48 @@ struct ReaderCase {
 
 class FlashOutput : public testing::TestWithParam<ReaderCase> {};
 
-// While the title picture flashes, the host writes at most 25 redraws a second and on
-// average no more than its byte limit, whatever the reader takes; the stop key still ends
-// the run at once.
-TEST_P(FlashOutput, StaysWithinTheRedrawAndByteLimits) {
-  constexpr double bytes_per_second_limit = 2'000'000;
+// While the title picture flashes, every redraw is one image of the picture, sent again in
+// its new colours. The host sends at most 1 / 40 ms redraws a second (terminal_redraw_intervals,
+// tested with the byte rate in redraw_gate_test), so redraws this small keep the output within
+// terminal_bytes_per_second even at that rate; larger ones would be held back by the byte
+// rate. Counted in bytes, not timed: how fast the run goes does not matter. A slow reader only
+// slows the redraws; the stop key still ends the run.
+TEST_P(FlashOutput, EachRedrawIsOneImageSmallEnoughForTheByteBound) {
   const ReaderCase reader = GetParam();
   PtyRun run(title_binary, title_arguments("kitty"), truecolor, {});
+  run.read_in_pieces(reader.chunk, std::chrono::milliseconds(reader.pause_ms));
   ASSERT_TRUE(run.read_until([](const std::string& b) { return !test::last_kitty_image(b).image.pixels.empty(); }));
   run.type("x");  // past the key wait: the title picture, then its flashing until a key
   // The flashing picture is 320 pixels wide, sent at 320x240 (as PNG).
   ASSERT_TRUE(run.read_until([](const std::string& b) { return test::last_kitty_image(b).image.width == 320; }));
-  const std::size_t start = run.bytes().size();
-  const auto began = std::chrono::steady_clock::now();
-  run.read_slowly(std::chrono::milliseconds(2000), reader.chunk, std::chrono::milliseconds(reader.pause_ms));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  const std::string flashing = run.bytes().substr(start);
-  int redraws = 0;
-  for (std::size_t at = flashing.find("\x1b_Ga=T"); at != std::string::npos; at = flashing.find("\x1b_Ga=T", at + 1))
-    ++redraws;
-  const double one_frame = 320.0 * 240 * 3 * 4 / 3 + 4096;  // an image that would not pack at all
-  RecordProperty("bytes_per_second", static_cast<int>(static_cast<double>(flashing.size()) / seconds));
-  RecordProperty("redraws_per_second", static_cast<int>(redraws / seconds));
-  EXPECT_GT(redraws, 0) << "the flashing was not shown";
-  EXPECT_LE(redraws, 25 * seconds + 2);
-  EXPECT_LE(static_cast<double>(flashing.size()), bytes_per_second_limit * seconds + 2 * one_frame);
+  const std::size_t start = run.bytes().rfind("\x1b_Ga=T");
+  constexpr int redraws_looked_at = 12;
+  auto redraw_starts = [start](const std::string& bytes) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = bytes.find("\x1b_Ga=T", start); p != std::string::npos; p = bytes.find("\x1b_Ga=T", p + 1))
+      at.push_back(p);
+    return at;
+  };
+  ASSERT_TRUE(run.read_until([&](const std::string& b) {
+    return static_cast<int>(redraw_starts(b).size()) > redraws_looked_at;
+  })) << "the picture did not flash";
+  const std::vector<std::size_t> starts = redraw_starts(run.bytes());
+  std::size_t largest = 0;
+  for (int k = 0; k < redraws_looked_at; ++k) {
+    const std::string redraw = run.bytes().substr(starts[static_cast<std::size_t>(k)],
+                                                  starts[static_cast<std::size_t>(k) + 1] - starts[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(test::last_kitty_image(redraw).image.width, 320) << "redraw " << k;
+    largest = std::max(largest, redraw.size());
+  }
+  const double most_redraws_a_second = 1.0 / std::chrono::duration<double>(host::terminal_redraw_intervals.picture).count();
+  RecordProperty("largest_redraw_bytes", static_cast<int>(largest));
+  EXPECT_LE(static_cast<double>(largest) * most_redraws_a_second, host::terminal_bytes_per_second)
+      << "a redraw of " << largest << " bytes, " << most_redraws_a_second << " a second";
   EXPECT_EQ(run.stop(), 120);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FlashOutput,
-                         testing::Values(ReaderCase{"fast", 65536, 1}, ReaderCase{"slow", 4096, 10}),
+                         testing::Values(ReaderCase{"fast", 65536, 0}, ReaderCase{"slow", 4096, 10}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -50,13 +50,14 @@ PtyRun::~PtyRun() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PtyRun::read_some(int timeout_ms, std::size_t most) {
+bool PtyRun::read_some(int timeout_ms) {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return true;
   char buffer[65536];
-  const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, most));
+  const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, chunk_));
   if (n <= 0) return false;  // the program has ended (EIO)
   bytes_.append(buffer, static_cast<std::size_t>(n));
+  if (pause_.count() > 0) std::this_thread::sleep_for(pause_);
   return true;
 }
 
@@ -67,14 +68,6 @@ bool PtyRun::read_until(const std::function<bool(const std::string&)>& done, std
     if (!read_some(50)) return done(bytes_);
   }
   return done(bytes_);
-}
-
-void PtyRun::read_slowly(std::chrono::milliseconds total, std::size_t chunk, std::chrono::milliseconds pause) {
-  const auto end = std::chrono::steady_clock::now() + total;
-  while (std::chrono::steady_clock::now() < end) {
-    if (!read_some(0, chunk)) return;
-    std::this_thread::sleep_for(pause);
-  }
 }
 
 void PtyRun::type(const std::string& keys) {

@@ -30,8 +30,9 @@ class PtyRun {
   // the program ended first.
   bool read_until(const std::function<bool(const std::string&)>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(30));
-  // Reads at most `chunk` bytes every `pause`: a slow connection.
-  void read_slowly(std::chrono::milliseconds total, std::size_t chunk, std::chrono::milliseconds pause);
+  // From here on reads at most `chunk` bytes at a time, with `pause` after each: a slow
+  // connection.
+  void read_in_pieces(std::size_t chunk, std::chrono::milliseconds pause) { chunk_ = chunk, pause_ = pause; }
   void type(const std::string& keys);
   void resize(PtySize size);
   // Sends the host stop key and reads to the end; the exit status (-1 when it did not end).
@@ -40,11 +41,13 @@ class PtyRun {
   const std::string& bytes() const { return bytes_; }
 
  private:
-  bool read_some(int timeout_ms, std::size_t most = 65536);
+  bool read_some(int timeout_ms);
   pid_t pid_ = -1;
   int fd_ = -1;
   bool ended_ = false;
   std::string bytes_;
+  std::size_t chunk_ = 65536;
+  std::chrono::milliseconds pause_{0};
 };
 
 struct Rgb {

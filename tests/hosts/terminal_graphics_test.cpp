@@ -1,0 +1,136 @@
+#if VORNAKE_TERMINAL_HOST
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "hosts/terminal/terminal_graphics.h"
+
+namespace vornake::host {
+namespace {
+
+TerminalTraits traits(std::map<std::string, std::string> environment, ColourDepth depth = ColourDepth::direct) {
+  return traits_from_environment(
+      [&](const char* name) {
+        const auto at = environment.find(name);
+        return at == environment.end() ? std::string() : at->second;
+      },
+      depth);
+}
+
+// The automatic choice from the environment alone (no answers to the queries): images where
+// the terminal is known to show them, never inside a multiplexer, else characters by depth.
+TEST(TerminalGraphics, AutomaticChoiceFromTheEnvironment) {
+  using M = GraphicsMethod;
+  struct Case {
+    std::map<std::string, std::string> environment;
+    ColourDepth depth;
+    M want;
+  } cases[] = {
+      {{{"TERM", "xterm-kitty"}}, ColourDepth::direct, M::kitty},
+      {{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}}, ColourDepth::direct, M::kitty},
+      {{{"TERM", "xterm-ghostty"}}, ColourDepth::direct, M::kitty},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "WezTerm"}}, ColourDepth::direct, M::kitty},
+      {{{"TERM", "xterm-256color"}, {"KONSOLE_VERSION", "230804"}}, ColourDepth::direct, M::kitty},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}}, ColourDepth::direct, M::iterm},
+      {{{"TERM", "foot"}}, ColourDepth::direct, M::sixel},
+      {{{"TERM", "mlterm"}}, ColourDepth::palette_256, M::sixel},
+      {{{"TERM", "xterm-256color"}, {"WT_SESSION", "x"}}, ColourDepth::direct, M::sixel},
+      {{{"TERM", "xterm-256color"}}, ColourDepth::direct, M::symbols},
+      {{{"TERM", "xterm-256color"}}, ColourDepth::palette_256, M::symbols},
+      {{{"TERM", "xterm"}}, ColourDepth::palette_16, M::halfblocks},
+      {{{"TERM", "vt220"}}, ColourDepth::none, M::halfblocks},
+      // Inside tmux or screen: characters even where the outer terminal shows images.
+      {{{"TERM", "tmux-256color"}, {"TERM_PROGRAM", "WezTerm"}}, ColourDepth::direct, M::symbols},
+      {{{"TERM", "xterm-kitty"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, ColourDepth::direct, M::symbols},
+      {{{"TERM", "screen-256color"}, {"KITTY_WINDOW_ID", "1"}}, ColourDepth::palette_256, M::symbols},
+      {{{"TERM", "foot"}, {"STY", "1.pts-0.host"}}, ColourDepth::direct, M::symbols},
+      {{{"TERM", "screen"}}, ColourDepth::palette_16, M::halfblocks},
+  };
+  for (const auto& c : cases) {
+    const GraphicsChoice choice = choose_graphics(M::automatic, traits(c.environment, c.depth));
+    EXPECT_EQ(graphics_method_name(choice.method), std::string(graphics_method_name(c.want)))
+        << c.environment.begin()->second;
+    EXPECT_FALSE(choice.tmux_passthrough);
+    EXPECT_EQ(choice.notice, "");
+  }
+}
+
+// The answers tell what the environment cannot; where both name a method, the better one
+// wins: kitty, then iTerm2's images, then sixel.
+TEST(TerminalGraphics, AnswersAndEnvironmentTogether) {
+  TerminalTraits t = traits({{"TERM", "xterm-256color"}});
+  t.sixel_answered = true;
+  EXPECT_EQ(choose_graphics(GraphicsMethod::automatic, t).method, GraphicsMethod::sixel);
+  t = traits({{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "WezTerm"}});
+  t.sixel_answered = true;
+  EXPECT_EQ(choose_graphics(GraphicsMethod::automatic, t).method, GraphicsMethod::kitty);
+  t = traits({{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}});
+  t.sixel_answered = true;
+  EXPECT_EQ(choose_graphics(GraphicsMethod::automatic, t).method, GraphicsMethod::iterm);
+  t.kitty_answered = true;
+  EXPECT_EQ(choose_graphics(GraphicsMethod::automatic, t).method, GraphicsMethod::kitty);
+}
+
+// A forced method is used as it is, except images inside a multiplexer: tmux gets them
+// wrapped for its passthrough, screen gets symbols and a notice.
+TEST(TerminalGraphics, AForcedMethodInsideAMultiplexer) {
+  const TerminalTraits plain = traits({{"TERM", "xterm"}}, ColourDepth::palette_16);
+  EXPECT_EQ(choose_graphics(GraphicsMethod::symbols, plain).method, GraphicsMethod::symbols);
+  EXPECT_EQ(choose_graphics(GraphicsMethod::sixel, plain).method, GraphicsMethod::sixel);
+  EXPECT_FALSE(choose_graphics(GraphicsMethod::sixel, plain).tmux_passthrough);
+
+  const TerminalTraits tmux = traits({{"TERM", "tmux-256color"}, {"TMUX", "/tmp/t,1,0"}});
+  for (const GraphicsMethod m : {GraphicsMethod::kitty, GraphicsMethod::sixel, GraphicsMethod::iterm}) {
+    const GraphicsChoice choice = choose_graphics(m, tmux);
+    EXPECT_EQ(choice.method, m);
+    EXPECT_TRUE(choice.tmux_passthrough);
+  }
+  EXPECT_FALSE(choose_graphics(GraphicsMethod::halfblocks, tmux).tmux_passthrough);
+
+  const GraphicsChoice screen = choose_graphics(GraphicsMethod::kitty, traits({{"TERM", "screen"}}, ColourDepth::palette_256));
+  EXPECT_EQ(screen.method, GraphicsMethod::symbols);
+  EXPECT_FALSE(screen.tmux_passthrough);
+  EXPECT_EQ(screen.notice, "screen passes no kitty images; showing symbols");
+  EXPECT_EQ(choose_graphics(GraphicsMethod::sixel, traits({{"TERM", "screen"}}, ColourDepth::palette_16)).method,
+            GraphicsMethod::halfblocks);
+}
+
+TEST(TerminalGraphics, MethodNamesBothWays) {
+  for (const char* name : {"auto", "kitty", "sixel", "iterm", "symbols", "halfblocks"})
+    EXPECT_EQ(graphics_method_name(parse_graphics_method(name).value()), std::string(name));
+  EXPECT_FALSE(parse_graphics_method("blocks"));
+  EXPECT_FALSE(parse_graphics_method(""));
+}
+
+// The answers to the start-up queries: the kitty answer OK for image 31, attribute 4 among
+// the device attributes; complete once the device attributes have come.
+TEST(TerminalGraphics, QueryAnswers) {
+  struct Case {
+    const char* answers;
+    bool complete, kitty, sixel;
+  } cases[] = {
+      {"", false, false, false},
+      {"\x1b_Gi=31;OK\x1b\\", false, true, false},
+      {"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, true, false},
+      {"\x1b_Gi=31;ENOENT:unsupported\x1b\\\x1b[?62;4;22c", true, false, true},
+      {"\x1b[?64;1;2;4;6;9;15;18;21;22c", true, false, true},
+      {"\x1b[?1;2c", true, false, false},
+      {"\x1b[?62;14c", true, false, false},  // 14 is not 4
+      {"\x1b[?4", false, false, false},       // not yet complete
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(answers_complete(c.answers), c.complete) << testing::PrintToString(std::string(c.answers));
+    EXPECT_EQ(answers_kitty(c.answers), c.kitty) << testing::PrintToString(std::string(c.answers));
+    EXPECT_EQ(answers_sixel(c.answers), c.sixel) << testing::PrintToString(std::string(c.answers));
+  }
+}
+
+TEST(TerminalGraphics, TmuxPassthroughDoublesEveryEsc) {
+  EXPECT_EQ(tmux_passthrough("\x1b_Ga=d,d=A\x1b\\"), "\x1bPtmux;\x1b\x1b_Ga=d,d=A\x1b\x1b\\\x1b\\");
+  EXPECT_EQ(tmux_passthrough("abc"), "\x1bPtmux;abc\x1b\\");
+}
+
+}  // namespace
+}  // namespace vornake::host
+#endif
