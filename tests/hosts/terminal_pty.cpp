@@ -66,6 +66,10 @@ bool PtyRun::read_until(const std::function<bool(const std::string&)>& done, std
   while (std::chrono::steady_clock::now() < end) {
     if (done(bytes_)) return true;
     if (!read_some(50)) return done(bytes_);
+    // What has come meanwhile is read before the next look: a look can take long (a whole
+    // replay), and looking at each piece would fall ever further behind the program.
+    for (pollfd p{fd_, POLLIN, 0}; poll(&p, 1, 0) > 0 && std::chrono::steady_clock::now() < end;)
+      if (!read_some(0)) return done(bytes_);
   }
   return done(bytes_);
 }
@@ -331,6 +335,8 @@ Screen replay(const std::string& bytes, int columns, int rows) {
       if (final == 'H') {
         row = p.size() > 0 && p[0] > 0 ? p[0] - 1 : 0;
         col = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+      } else if (final == 'C') {  // a move to the right, over a gap
+        col += p[0] > 0 ? p[0] : 1;
       } else if (final == 'J' && params == "2") {
         for (auto& cell : s.cells) cell = ScreenCell{};
       } else if (final == 'm' && (params.empty() || params[0] != '?')) {

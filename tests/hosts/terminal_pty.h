@@ -70,8 +70,8 @@ KittyImage last_kitty_image(const std::string& bytes);
 // bands.
 Rgb last_sixel_image(const std::string& bytes);
 
-// A small screen: cursor addressing, SGR colours (24-bit and reset), clearing; each cell's
-// character and colours after `bytes`.
+// A small screen: cursor addressing and moves to the right, SGR colours (24-bit and reset),
+// clearing; each cell's character and colours after `bytes`.
 struct ScreenCell {
   char32_t glyph = U' ';
   std::uint32_t fg = 0xFF000000, bg = 0xFF000000;  // 0xFF000000: the terminal's default
