@@ -7,8 +7,7 @@ namespace {
 
 std::string upper_name(std::string_view name) {
   std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = dos_upper(c);
   return out;
 }
 
@@ -28,19 +27,18 @@ void DosEnvironment::add(std::string text) {
 }
 
 std::optional<std::string_view> DosEnvironment::value(std::string_view name) const {
-  const auto found = by_name_.find(upper_name(name));
+  const auto found = by_name_.find(name);
   if (found == by_name_.end() || found->second.empty()) return std::nullopt;
   const std::string& text = *slots_[found->second.front()];
   return std::string_view(text).substr(std::min(text.size(), name.size() + 1));
 }
 
 bool DosEnvironment::set(std::string_view name, std::string_view value) {
-  const std::string key = upper_name(name);
-  const auto found = by_name_.find(key);
+  const auto found = by_name_.find(name);
   std::size_t freed = 0;
   if (found != by_name_.end())
     for (const std::size_t slot : found->second) freed += slots_[slot]->size() + 1;
-  const std::size_t added = value.empty() ? 0 : key.size() + value.size() + 2;
+  const std::size_t added = value.empty() ? 0 : name.size() + value.size() + 2;
   if (bytes_ - freed + added > limit_ && added > freed) return false;
   if (found != by_name_.end()) {
     // The one string of that name is the block's last already: it changes where it stands,
@@ -48,7 +46,9 @@ bool DosEnvironment::set(std::string_view name, std::string_view value) {
     std::vector<std::size_t>& own = found->second;
     if (!value.empty() && own.size() == 1 && own.front() + 1 == slots_.size()) {
       std::string& text = *slots_.back();
-      text.assign(key).append(1, '=').append(value);
+      text.assign(name);
+      for (char& c : text) c = dos_upper(c);
+      text.append(1, '=').append(value);
       bytes_ = bytes_ - freed + added;
       return true;
     }
@@ -58,13 +58,13 @@ bool DosEnvironment::set(std::string_view name, std::string_view value) {
     if (!value.empty()) {
       own.assign(1, slots_.size());  // the index entry is kept for the new string
       bytes_ += added;
-      slots_.emplace_back(key + "=" + std::string(value));
+      slots_.emplace_back(upper_name(name) + "=" + std::string(value));
       if (removed_ > 16 && removed_ > slots_.size() / 2) compact();
       return true;
     }
     by_name_.erase(found);
   }
-  if (!value.empty()) add(key + "=" + std::string(value));
+  if (!value.empty()) add(upper_name(name) + "=" + std::string(value));
   if (removed_ > 16 && removed_ > slots_.size() / 2) compact();
   return true;
 }

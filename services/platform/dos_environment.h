@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/platform/dos_name_key.h"
+
 namespace vornake::pc {
 
 inline constexpr std::size_t dos_environment_limit = 32768;  // bytes, COMMAND /E:32768
@@ -40,7 +42,7 @@ class DosEnvironment {
 
   std::vector<std::optional<std::string>> slots_;  // block order; an empty slot was removed
   std::size_t removed_ = 0;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // upper-case name -> slots
+  std::unordered_map<std::string, std::vector<std::size_t>, DosNameHash, DosNameEqual> by_name_;  // name -> slots
   std::size_t bytes_ = 1;
   std::size_t limit_ = dos_environment_limit;
 };

@@ -136,7 +136,7 @@ void command_if(Session& s, std::string_view rest) {
 
 void command_goto(Session& s, std::string_view rest) {
   if (!s.batch) return;  // typed at the prompt it does nothing
-  const std::string wanted = label_name(skip_separators(rest));
+  const std::string_view wanted = label_word(skip_separators(rest));
   Batch& b = *s.batch;
   if (!b.labels) {
     b.labels.emplace();

@@ -169,12 +169,14 @@ std::vector<std::string> split_words(std::string_view rest) {
   return out;
 }
 
-std::string label_name(std::string_view word) {
+std::string_view label_word(std::string_view word) {
   while (!word.empty() && word.front() == ':') word.remove_prefix(1);
   std::size_t end = 0;
   while (end < word.size() && !is_separator(word[end])) ++end;
-  return upper(word.substr(0, std::min<std::size_t>(end, 8)));
+  return word.substr(0, std::min<std::size_t>(end, 8));
 }
+
+std::string label_name(std::string_view word) { return upper(label_word(word)); }
 
 std::string label_of(std::string_view line) {
   line = trim_blanks(line);

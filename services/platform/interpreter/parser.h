@@ -65,5 +65,7 @@ std::vector<std::string_view> split_pipeline(std::string_view line);
 // The label a line defines (":NAME" after blanks), upper-cased and cut to 8 characters, or "".
 std::string label_of(std::string_view line);
 std::string label_name(std::string_view word);
+// The same name as it stands in `word`, in its own case.
+std::string_view label_word(std::string_view word);
 
 }  // namespace vornake::pc::interpreter

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/platform/dos_environment.h"
+#include "services/platform/dos_name_key.h"
 
 namespace vornake::pc::interpreter {
 
@@ -21,7 +22,7 @@ struct Batch {
   std::size_t id = 0;                   // later starts have higher numbers
   // The line after each label's first definition, by label, made at the first GOTO: the lines
   // never change while the batch file runs, and a loop jumps many times.
-  std::optional<std::unordered_map<std::string, std::size_t>> labels;
+  std::optional<std::unordered_map<std::string, std::size_t, DosNameHash, DosNameEqual>> labels;
   // A line without percent signs comes to the same command every time it runs: where that
   // stands in the line and which built-in command it is, worked out at the line's first run.
   struct PreparedLine {
