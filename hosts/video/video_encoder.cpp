@@ -77,7 +77,9 @@ class FfmpegEncoder final : public VideoEncoder {
     io_ = avio_alloc_context(buffer, io_buffer_size, 1, this, nullptr, &FfmpegEncoder::write_out, &FfmpegEncoder::seek_in);
     if (!io_) throw std::runtime_error("out of memory for " + s.path);
     format_->pb = io_;
-    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Bit-exact: no random stream identifiers and no library version in the file, so the
+    // same run gives the same bytes.
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
     open_video();
     open_audio();
     AVDictionary* options = nullptr;
@@ -222,6 +224,7 @@ class FfmpegEncoder final : public VideoEncoder {
         c->bit_rate = 0;
       }
     }
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
 
@@ -271,6 +274,7 @@ class FfmpegEncoder final : public VideoEncoder {
                     : settings_.format == VideoFormat::h264   ? AV_SAMPLE_FMT_FLTP
                                                               : AV_SAMPLE_FMT_S16;
     if (settings_.format != VideoFormat::lossless) c->bit_rate = 128000;
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check(avcodec_open2(c, codec, nullptr), "cannot start the audio encoder");
     audio_frame_size_ = c->frame_size > 0 ? c->frame_size : 4096;
