@@ -1,7 +1,9 @@
 // --record-video in machine time: the lossless recording of the title, decoded again with the
 // FFmpeg libraries, holds the headless snapshots' pixels at the same moments and the WAV's
-// samples, one frame per modelled refresh; a recording that cannot be made is refused before
-// the run, and one that fails during the run ends it with the output failure status.
+// samples, one frame per modelled refresh (70 on the VGA, 60 on the EGA), and the same script
+// gives the same bytes; the shared formats hold the same frames enlarged whole; a recording
+// that cannot be made is refused before the run, and one that fails during the run ends it
+// with the output failure status.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -9,6 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,13 +34,14 @@ const host::ProgramDescription title_program{"title", "title", &title::requireme
 
 struct Picture {
   int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB; of a shared format's frame, the luma
   bool operator==(const Picture&) const = default;
 };
 
 struct Decoded {
   std::vector<Picture> frames;
-  std::vector<std::int16_t> samples;
+  std::vector<std::int16_t> samples;  // when they are 16-bit (the lossless format)
+  std::size_t sample_count = 0;       // in any format
   AVRational frame_rate{0, 1};
   AVRational aspect{0, 1};
 };
@@ -47,7 +51,9 @@ Picture picture_of(const AVFrame* f) {
   for (int y = 0; y < f->height; ++y) {
     const std::uint8_t* row = f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0];
     for (int x = 0; x < f->width; ++x) {
-      if (f->format == AV_PIX_FMT_RGB24)
+      if (f->format == AV_PIX_FMT_YUV420P)  // the shared formats: the luma plane only
+        p.pixels.push_back(row[x]);
+      else if (f->format == AV_PIX_FMT_RGB24)
         p.pixels.push_back(std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2]);
       else  // bgr0: the 0x00RRGGBB words as they lie in memory
         p.pixels.push_back((std::uint32_t{row[4 * x + 2]} << 16 | std::uint32_t{row[4 * x + 1]} << 8 | row[4 * x]));
@@ -84,9 +90,9 @@ Decoded decode(const fs::path& path) {
       if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
         out.frames.push_back(picture_of(frame));
       } else {
-        EXPECT_EQ(frame->format, AV_SAMPLE_FMT_S16);
+        out.sample_count += static_cast<std::size_t>(frame->nb_samples);
         const auto* s = reinterpret_cast<const std::int16_t*>(frame->data[0]);
-        out.samples.insert(out.samples.end(), s, s + frame->nb_samples);
+        if (frame->format == AV_SAMPLE_FMT_S16) out.samples.insert(out.samples.end(), s, s + frame->nb_samples);
       }
     }
   };
@@ -124,6 +130,17 @@ Picture filled(const Picture& p, int width, int height) {
     for (int x = 0; x < width; ++x)
       out.pixels.push_back(p.pixels[static_cast<std::size_t>(y * p.height / height * p.width + x * p.width / width)]);
   return out;
+}
+
+// The luma the shared formats code a 0x00RRGGBB pixel as (BT.601, limited range).
+int luma_of(std::uint32_t rgb) {
+  const double r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+  return static_cast<int>(std::lround(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256));
+}
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int run_title(std::vector<std::string> args) {
@@ -189,6 +206,73 @@ TEST_F(VideoRecording, RecStartAndRecStopKeepOnlyTheFramesBetweenThem) {
   EXPECT_TRUE(video.frames[7] == filled(decode(at("picture.png")).frames.at(0), 640, 350));
   // The sound goes with the frames kept: one refresh is 48000 / 70 samples.
   EXPECT_NEAR(static_cast<double>(video.samples.size()), static_cast<double>(video.frames.size()) * 48000 / 70, 48000.0 / 70);
+}
+
+TEST_F(VideoRecording, TheSameKeyScriptGivesTheSameFile) {
+  ASSERT_EQ(run_title({"--keys=x q", "--record-video=" + at("first.mkv")}), 0);
+  ASSERT_EQ(run_title({"--keys=x q", "--record-video=" + at("second.mkv")}), 0);
+  const std::string first = bytes_of(at("first.mkv"));
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == bytes_of(at("second.mkv")));
+}
+
+TEST_F(VideoRecording, TheEgaRefreshesSixtyTimesASecond) {
+  const std::string keys = "wait:300 snap:" + at("opening.png") + " x q";
+  ASSERT_EQ(run_title({"--machine=adapter=ega", "--keys=" + keys, "--record-audio=" + at("sound.wav"),
+                       "--record-video=" + at("run.mkv")}),
+            0);
+  const Decoded video = decode(at("run.mkv"));
+  const std::vector<std::int16_t> wav = wav_samples(at("sound.wav"));
+  EXPECT_TRUE(video.samples == wav) << video.samples.size() << " samples decoded, " << wav.size() << " in the WAV";
+  EXPECT_EQ(av_cmp_q(video.frame_rate, AVRational{60, 1}), 0);
+  EXPECT_NEAR(static_cast<double>(video.frames.size()), static_cast<double>(wav.size()) * 60 / 48000, 1.0);
+  // 300 ms of the key wait are 18 refreshes of the opening.
+  const Picture opening = decode(at("opening.png")).frames.at(0);
+  std::size_t run = 0, longest = 0;
+  for (const Picture& f : video.frames) longest = std::max(longest, run = f == opening ? run + 1 : 0);
+  EXPECT_GE(longest, 18u);
+}
+
+TEST_F(VideoRecording, TheSharedFormatsAreTheLosslessFramesEnlargedWholeAndShownAtFourToThree) {
+  // The end of the opening, the captions and the picture's start: both screen sizes.
+  const std::string keys = "wait:300 rec:start wait:100 x wait:300 rec:stop q";
+  ASSERT_EQ(run_title({"--keys=" + keys, "--record-video=" + at("run.mkv")}), 0);
+  const Decoded lossless = decode(at("run.mkv"));
+  ASSERT_FALSE(lossless.frames.empty());
+  for (const char* name : {"run.mp4", "run.webm"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(run_title({"--keys=" + keys, "--record-video=" + at(name)}), 0);
+    const Decoded shared = decode(at(name));
+    EXPECT_EQ(av_cmp_q(shared.frame_rate, AVRational{70, 1}), 0);
+    // The sound as long as the lossless one, give or take the coder's last block of samples.
+    EXPECT_NEAR(static_cast<double>(shared.sample_count), static_cast<double>(lossless.samples.size()), 1024.0);
+    ASSERT_EQ(shared.frames.size(), lossless.frames.size());
+    const int w = lossless.frames[0].width * 2, h = lossless.frames[0].height * 2;
+    // A 4:3 picture; WebM keeps its display width in whole pixels (933 for 700 lines).
+    EXPECT_NEAR(w * av_q2d(shared.aspect) / h, 4.0 / 3.0, 1.0 / h);
+    // Each lossless pixel becomes a 2x2 block before the colour conversion: the luma matches
+    // the enlarged frame closely, and within a block it changes much less than across blocks.
+    double worst = 0, within = 0, across = 0;
+    for (std::size_t i = 0; i < shared.frames.size(); ++i) {
+      const Picture& f = shared.frames[i];
+      const Picture& l = lossless.frames[i];
+      ASSERT_EQ(f.width, w);
+      ASSERT_EQ(f.height, h);
+      double error = 0;
+      for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = f.pixels.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+          error += std::abs(static_cast<int>(row[x]) - luma_of(l.pixels[static_cast<std::size_t>(y / 2 * l.width + x / 2)]));
+        for (int x = 0; x + 2 < w; x += 2) {
+          within += std::abs(static_cast<int>(row[x]) - static_cast<int>(row[x + 1]));
+          across += std::abs(static_cast<int>(row[x + 1]) - static_cast<int>(row[x + 2]));
+        }
+      }
+      worst = std::max(worst, error / (w * h));
+    }
+    EXPECT_LT(worst, 1.0);
+    EXPECT_LT(within * 4, across);
+  }
 }
 
 TEST_F(VideoRecording, ARecordingThatCannotBeMadeIsRefusedOrEndsTheRun) {
