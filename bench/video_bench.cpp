@@ -1,7 +1,7 @@
 // Recording the whole title headless (opening, captions, picture, fanfare and 2 s of the
 // picture's flashing) in machine time: the wall-clock time of the run beside the machine time
-// it records, for the lossless .mkv and the shared .mp4. "x real time" is how many times
-// faster than the run takes to watch: 10 is a tenth of its machine time.
+// it records, for the lossless .mkv and the shared .mp4 and .webm. "x real time" is how many
+// times faster than the run takes to watch: 10 is a tenth of its machine time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -41,6 +41,8 @@ void record_title(benchmark::State& state, const char* ending) {
 void BM_RecordTitleLossless(benchmark::State& state) { record_title(state, ".mkv"); }
 void BM_RecordTitleH264(benchmark::State& state) { record_title(state, ".mp4"); }
 BENCHMARK(BM_RecordTitleLossless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_RecordTitleVp9(benchmark::State& state) { record_title(state, ".webm"); }
 BENCHMARK(BM_RecordTitleH264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RecordTitleVp9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
