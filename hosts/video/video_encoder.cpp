@@ -74,8 +74,12 @@ class FfmpegEncoder final : public VideoEncoder {
     check(avformat_alloc_output_context2(&format_, nullptr, muxer, nullptr), "cannot start the container");
     constexpr int io_buffer_size = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size));
-    io_ = avio_alloc_context(buffer, io_buffer_size, 1, this, nullptr, &FfmpegEncoder::write_out, &FfmpegEncoder::seek_in);
-    if (!io_) throw std::runtime_error("out of memory for " + s.path);
+    if (buffer)
+      io_ = avio_alloc_context(buffer, io_buffer_size, 1, this, nullptr, &FfmpegEncoder::write_out, &FfmpegEncoder::seek_in);
+    if (!io_) {
+      av_free(buffer);
+      throw std::runtime_error("out of memory for " + s.path);
+    }
     format_->pb = io_;
     // Bit-exact: no random stream identifiers and no library version in the file, so the
     // same run gives the same bytes.
@@ -83,8 +87,9 @@ class FfmpegEncoder final : public VideoEncoder {
     open_video();
     open_audio();
     AVDictionary* options = nullptr;
-    check_io(avformat_write_header(format_, &options), "cannot write the header");
+    const int written = avformat_write_header(format_, &options);
     av_dict_free(&options);
+    check_io(written, "cannot write the header");
   }
 
   void release() {

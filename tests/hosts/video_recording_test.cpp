@@ -16,7 +16,6 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -48,15 +47,17 @@ struct Decoded {
 
 Picture picture_of(const AVFrame* f) {
   Picture p{f->width, f->height, {}};
+  p.pixels.resize(static_cast<std::size_t>(f->width) * static_cast<std::size_t>(f->height));
+  std::uint32_t* out = p.pixels.data();  // written through a pointer: the sanitizer build is unoptimised
   for (int y = 0; y < f->height; ++y) {
     const std::uint8_t* row = f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0];
     for (int x = 0; x < f->width; ++x) {
       if (f->format == AV_PIX_FMT_YUV420P)  // the shared formats: the luma plane only
-        p.pixels.push_back(row[x]);
+        *out++ = row[x];
       else if (f->format == AV_PIX_FMT_RGB24)
-        p.pixels.push_back(std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2]);
+        *out++ = std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
       else  // bgr0: the 0x00RRGGBB words as they lie in memory
-        p.pixels.push_back((std::uint32_t{row[4 * x + 2]} << 16 | std::uint32_t{row[4 * x + 1]} << 8 | row[4 * x]));
+        *out++ = std::uint32_t{row[4 * x + 2]} << 16 | std::uint32_t{row[4 * x + 1]} << 8 | row[4 * x];
     }
   }
   return p;
@@ -113,9 +114,14 @@ Decoded decode(const fs::path& path) {
   return out;
 }
 
+std::string bytes_of(const fs::path& path) {
+  std::string bytes(fs::file_size(path), '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
 std::vector<std::int16_t> wav_samples(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = bytes_of(path);
   std::vector<std::int16_t> s((bytes.size() - 44) / 2);
   for (std::size_t i = 0; i < s.size(); ++i)
     s[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[44 + 2 * i]) |
@@ -136,11 +142,6 @@ Picture filled(const Picture& p, int width, int height) {
 int luma_of(std::uint32_t rgb) {
   const double r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
   return static_cast<int>(std::lround(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256));
-}
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int run_title(std::vector<std::string> args) {
@@ -258,11 +259,13 @@ TEST_F(VideoRecording, TheSharedFormatsAreTheLosslessFramesEnlargedWholeAndShown
       const Picture& l = lossless.frames[i];
       ASSERT_EQ(f.width, w);
       ASSERT_EQ(f.height, h);
+      std::vector<int> luma(l.pixels.size());
+      for (std::size_t j = 0; j < luma.size(); ++j) luma[j] = luma_of(l.pixels[j]);
       double error = 0;
       for (int y = 0; y < h; ++y) {
         const std::uint32_t* row = f.pixels.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-          error += std::abs(static_cast<int>(row[x]) - luma_of(l.pixels[static_cast<std::size_t>(y / 2 * l.width + x / 2)]));
+        const int* expected = luma.data() + static_cast<std::size_t>(y / 2) * l.width;
+        for (int x = 0; x < w; ++x) error += std::abs(static_cast<int>(row[x]) - expected[x / 2]);
         for (int x = 0; x + 2 < w; x += 2) {
           within += std::abs(static_cast<int>(row[x]) - static_cast<int>(row[x + 1]));
           across += std::abs(static_cast<int>(row[x + 1]) - static_cast<int>(row[x + 2]));
