@@ -31,8 +31,12 @@ namespace {
 constexpr double refresh_ms = 1000.0 / 60;
 // The half period of blinking characters and of the text cursor: 16 frames of a 60 Hz display.
 constexpr double blink_half_period_ms = 267;
-// The longest the program runs without the browser getting a turn.
+// The longest the program runs without the browser getting a turn. Every turn after the
+// canvas changed costs the browser a repaint; when the run is not paced (speed=max, the
+// modelled clock) the turns come less often, still more than 20 a second (the browser counts
+// a task of 50 ms as long), so drawing as fast as it goes keeps most of the time.
 constexpr double busy_slice_ms = 12;
+constexpr double unpaced_slice_ms = 40;
 // A program that waits at a key with nothing to show or to play sleeps this long at a time
 // (a key wakes it at once).
 constexpr double idle_sleep_ms = 100;
@@ -44,7 +48,8 @@ class BrowserHost final : public Host {
  public:
   BrowserHost(const HostOptions& options, PageClock clock)
       : options_(options), clock_(clock), script_(parse_key_script(options.keys)), pacer_(options.speed),
-        feed_(options.speaker_filter) {}
+        feed_(options.speaker_filter),
+        slice_ms_(clock == PageClock::modelled || options.speed <= 0 ? unpaced_slice_ms : busy_slice_ms) {}
 
   void open() override {
     origin_ = emscripten_get_now();
@@ -169,7 +174,7 @@ class BrowserHost final : public Host {
     last_yield_ = emscripten_get_now();
   }
   void give_turn_if_due() {
-    if (emscripten_get_now() - last_yield_ >= busy_slice_ms) yield_for(0);
+    if (emscripten_get_now() - last_yield_ >= slice_ms_) yield_for(0);
   }
 
   // Holds what was shown last until its refreshes are over, then shows the screen for
@@ -240,6 +245,7 @@ class BrowserHost final : public Host {
   KeyScript script_;
   Pacer pacer_;
   LiveSpeakerFeed feed_;
+  const double slice_ms_;
   std::vector<float> samples_;
   std::uint64_t samples_sent_ = 0;
 

@@ -51,20 +51,25 @@ for (let i = 0; i < rounds; ++i) {
   if (process.env.VORNAKE_MEASURE_VERBOSE) console.log('  opening', (t.wait - t.start).toFixed(0), 'ms, first frame', t.frame.toFixed(0), 'ms');
   await page.close();
 }
-// The same opening once the browser has compiled the module fully (it starts on quickly
-// compiled code and swaps in optimised code while it runs): the program is started by hand.
-const warm = [];
+// The same opening run again in the same page. The browser compiles each function of the
+// module when it is first called, with a quick compiler, and compiles the busy ones again
+// optimised while they run: the first run pays for that, a second one runs on the result.
+const again = [];
 for (let i = 0; i < rounds; ++i) {
   const page = await context.newPage();
   await page.goto(`${server.url}/index.html`);
   await until(page, () => window.vornake && window.vornake.ready, 'the page getting ready');
-  await page.waitForTimeout(1500);
-  warm.push(await page.evaluate(async () => {
+  again.push(await page.evaluate(async () => {
+    const m = window.vornakeModule;
+    const run = (keys) => m.ccall('vornake_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
+                                  ['title', keys, 'max', '', '', 1, 0], { async: true });
+    await run('x q');  // the whole title once, to its end
+    let taken = null;
+    const snapshot = m.vornakePage.snapshot;
+    m.vornakePage.snapshot = (...args) => { if (taken === null) taken = performance.now(); snapshot(...args); };
     const start = performance.now();
-    window.vornakeModule.ccall('vornake_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
-                               ['title', 'snap:opening.png', 'max', '', '', 1, 0], { async: true });
-    while (!window.vornake.snapshots['opening.png']) await new Promise((r) => setTimeout(r, 1));
-    return performance.now() - start;
+    await run('snap:opening.png x q');
+    return taken - start;
   }));
   await page.close();
 }
@@ -73,9 +78,9 @@ const ratio = median(opening) / median(nativeMs);
 report('unpaced opening in the page / native (medians)', ratio.toFixed(2),
        `x (${median(opening).toFixed(0)} ms / ${median(nativeMs).toFixed(0)} ms, native including process start)`, '<= 2x', ratio <= 2);
 
-const warmRatio = median(warm) / median(nativeMs);
-report('the same with the module fully compiled / native (medians)', warmRatio.toFixed(2),
-       `x (${median(warm).toFixed(0)} ms / ${median(nativeMs).toFixed(0)} ms)`, '<= 2x', warmRatio <= 2);
+const againRatio = median(again) / median(nativeMs);
+report('the same run again in the same page / native (medians)', againRatio.toFixed(2),
+       `x (${median(again).toFixed(0)} ms / ${median(nativeMs).toFixed(0)} ms)`, '<= 2x', againRatio <= 2);
 
 // A program waiting at a key, in a visible and in a hidden tab: the page's busy time.
 async function busyShare(page, seconds) {
