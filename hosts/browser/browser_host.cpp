@@ -202,16 +202,25 @@ class BrowserHost final : public Host {
   bool needs_present() const {
     return pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_;
   }
+  // A text screen that stays as it is still changes with the blink phase: the canvas bytes
+  // of both phases are kept, so a program waiting at a key shows the blink without drawing
+  // the screen again.
   void present() {
     const bool blink = blink_phase();
-    pc::render_visible_screen(frame_, blink);
-    // The canvas takes red, green, blue and alpha bytes in that order.
-    canvas_.resize(frame_.pixels.size());
-    for (std::size_t i = 0; i < canvas_.size(); ++i) {
-      const std::uint32_t p = frame_.pixels[i];
-      canvas_[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+    PhaseFrame& shown = phase_frames_[blink ? 1 : 0];
+    if (shown.changes != pc::machine.video.changes || shown.rgba.empty()) {
+      pc::render_visible_screen(frame_, blink);
+      // The canvas takes red, green, blue and alpha bytes in that order.
+      shown.rgba.resize(frame_.pixels.size());
+      for (std::size_t i = 0; i < shown.rgba.size(); ++i) {
+        const std::uint32_t p = frame_.pixels[i];
+        shown.rgba[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+      }
+      shown.width = frame_.width;
+      shown.height = frame_.height;
+      shown.changes = pc::machine.video.changes;
     }
-    vornake_page_present(canvas_.data(), frame_.width, frame_.height);
+    vornake_page_present(shown.rgba.data(), shown.width, shown.height);
     shown_changes_ = pc::machine.video.changes;
     shown_blink_ = blink;
     shown_anything_ = true;
@@ -249,8 +258,13 @@ class BrowserHost final : public Host {
   std::vector<float> samples_;
   std::uint64_t samples_sent_ = 0;
 
+  struct PhaseFrame {
+    std::uint64_t changes = 0;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgba;
+  };
   pc::RgbFrame frame_;
-  std::vector<std::uint32_t> canvas_;
+  PhaseFrame phase_frames_[2];
   double origin_ = 0, last_yield_ = 0, last_present_ = 0, next_show_ = 0;
   std::uint64_t shown_changes_ = ~std::uint64_t{0};
   bool shown_blink_ = true;
