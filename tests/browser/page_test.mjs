@@ -127,6 +127,16 @@ test('sound starts at the first key, as browsers require, and the speaker plays 
   assert.equal(await page.isVisible('#sound-hint'), false, 'the hint is gone');
   // The fanfare: more than a second of samples rendered from the speaker's timeline.
   await until(page, () => window.vornake.samplesPlayed > 48000, 'the fanfare playing');
+  // Muted, the page renders no samples while the picture goes on flashing; unmuted, it does again.
+  await page.click('#mute');
+  assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+  assert.equal(await page.evaluate(() => window.vornake.audio), 'muted');
+  const muted = await page.evaluate(() => ({ samples: window.vornake.samplesPlayed, frames: window.vornake.frames }));
+  await until(page, (f) => window.vornake.frames > f + 10, 'the picture flashing while muted', muted.frames);
+  assert.equal(await page.evaluate(() => window.vornake.samplesPlayed), muted.samples, 'no samples while muted');
+  await page.click('#mute');
+  assert.equal(await page.evaluate(() => window.vornake.audio), 'running');
+  await until(page, (s) => window.vornake.samplesPlayed > s, 'the sound going on after unmuting', muted.samples);
   await context.close();
 });
 
@@ -167,6 +177,15 @@ test('setup typed key by key installs onto C:, and after a reload the installed 
   await page.goto(`${server.url}/index.html?program=installed&speed=max&keys=` + encodeURIComponent('x wait:2000 snap:picture.png q'));
   await endsWell(page, 'the installed title');
   samePixels(await pageSnapshot(page, 'picture.png'), await decodePng(page, native.picture), 'the installed title\'s picture');
+
+  // "Clear C:" empties the drive for good: the button for the installed title then finds nothing.
+  await page.click('#clear-c');
+  await until(page, () => document.getElementById('status').textContent === 'C: is empty.', 'C: being cleared');
+  await page.click('#run-installed');
+  await until(page, () => window.vornake && window.vornake.ended, 'the installed title refusing to start');
+  assert.equal(await page.evaluate(() => new URLSearchParams(location.search).get('program')), 'installed');
+  assert.deepEqual(await page.evaluate(() => window.vornakeModule.FS.readdir('/C')), ['.', '..'], 'C: after a reload');
+  assert.match(await page.textContent('#status'), /Nothing is installed on C:/);
   await context.close();
 });
 
@@ -220,7 +239,8 @@ test('key events give the program the BIOS codes the window host gives', async (
     ['F1', 'F1', 0, '', 0x3B00], ['F11', 'F11', 0, '', 0x8500], ['F12', 'F12', 0, '', 0x8600],
     ['F12', 'F12', shift, '', 0x8800], ['F11', 'F11', ctrl, '', 0x8900], ['F12', 'F12', alt, '', 0x8C00],
     ['ArrowUp', 'ArrowUp', 0, '', 0x4800], ['ArrowLeft', 'ArrowLeft', ctrl, '', 0x7300], ['Delete', 'Delete', 0, '', 0x5300],
-    ['ä', 'Quote', 0, 'ä', 0x2884], ['Ö', 'Semicolon', shift, 'Ö', 0x2799], ['ü', 'BracketLeft', 0, 'ü', 0x1A81],
+    ['ä', 'Quote', 0, 'ä', 0x2884], ['ö', 'Semicolon', 0, 'ö', 0x2794], ['ü', 'BracketLeft', 0, 'ü', 0x1A81],
+    ['Ä', 'Quote', shift, 'Ä', 0x288E], ['Ö', 'Semicolon', shift, 'Ö', 0x2799], ['Ü', 'BracketLeft', shift, 'Ü', 0x1A9A],
     ['ß', 'Minus', 0, 'ß', 0x0CE1], ['!', 'Digit1', shift, '!', 0x0221],
   ];
   const expected = [];
@@ -234,6 +254,24 @@ test('key events give the program the BIOS codes the window host gives', async (
   assert.deepEqual(got.map(hex), expected.map(hex), 'BIOS codes, in the order of the events');
   assert.ok((await page.evaluate(() => window.prevented)).every(Boolean), 'the browser kept none of these keys');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'Tab did not take the focus away');
+  await context.close();
+});
+
+test('full screen shows the screen 4:3 as large as the display allows, and the keys still go to it', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await open(context, 'program=title&speed=max');
+  await until(page, () => window.vornake.waiting, 'the opening reaching its key wait');
+  await page.click('#fullscreen');
+  await until(page, () => document.fullscreenElement && document.fullscreenElement.id === 'screen-box', 'full screen');
+  await until(page, () => document.getElementById('screen').getBoundingClientRect().height === window.innerHeight, 'the screen filling the height');
+  const shown = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { width: r.width, height: r.height, view: [window.innerWidth, window.innerHeight], focus: document.activeElement.id };
+  });
+  assert.equal(shown.width, Math.floor(shown.view[1] * 4 / 3), '4:3 at the height of the display');
+  assert.equal(shown.focus, 'screen');
+  await page.keyboard.press('x');
+  await until(page, () => window.vornake.keyLog.includes(0x2D78), 'the key reaching the program in full screen');
   await context.close();
 });
 
