@@ -2,12 +2,14 @@
 // it writes is decoded and compared with the headless snapshot of the same screen (the
 // opening at its first key wait). Images must be the snapshot scaled to the image's size,
 // nearest neighbour; character pictures must give each cell colours of its own part of the
-// picture. Then the flash loop's output is measured against the redraw and byte limits, and
-// the way out leaves no picture behind.
+// picture. Inside tmux and screen images are passed through or become symbols; the flash
+// loop's redraws are counted in bytes against the byte bound; every way out leaves no picture
+// behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,7 +80,7 @@ int differences(const Rgb& got, const Rgb& want, int tolerance, std::string& fir
 TEST(TerminalPictures, KittyImageIsTheScreenScaledToItsSize) {
   const Rgb& want = opening_snapshot();
   PtyRun run(title_binary, title_arguments("kitty"), truecolor, {});
-  test::KittyImage shown;
+  test::PlacedImage shown;
   std::string first;
   const bool matched = run.read_until([&](const std::string& bytes) {
     shown = test::last_kitty_image(bytes);
@@ -114,6 +116,110 @@ TEST(TerminalPictures, SixelImageIsTheScreenAtTheCellsPixelSize) {
   EXPECT_EQ(shown.width, 610);
   EXPECT_EQ(shown.height, 456);
   EXPECT_EQ(run.stop(), 120);
+}
+
+TEST(TerminalPictures, ItermImageIsTheScreenScaledToItsSize) {
+  const Rgb& want = opening_snapshot();
+  PtyRun run(title_binary, title_arguments("iterm"), truecolor, {});
+  test::PlacedImage shown;
+  std::string first;
+  const bool matched = run.read_until([&](const std::string& bytes) {
+    shown = test::last_iterm_image(bytes);
+    return shown.image.width > 0 &&
+           differences(shown.image, test::scaled_nearest(want, shown.image.width, shown.image.height), 0, first) == 0;
+  });
+  EXPECT_TRUE(matched) << "the last image differs at " << first;
+  // Off the last row: 61x23 cells at 4:3, the image with at least every pixel of the picture
+  // (the terminal scales it into the cells).
+  EXPECT_EQ(shown.columns, 61);
+  EXPECT_EQ(shown.rows, 23);
+  EXPECT_GE(shown.image.width, 640);
+  EXPECT_GE(shown.image.height, 480);
+  EXPECT_EQ(run.stop(), 120);
+}
+
+// Inside tmux the automatic choice is symbols and no image sequence goes out; a forced image
+// method goes out wrapped for tmux's passthrough, whole (the wrapped image is the screen), and
+// so does the deletion of the kitty images at the end. Inside screen a forced image method
+// becomes symbols, and one line says so after the run.
+TEST(TerminalPictures, InsideAMultiplexer) {
+  const Rgb& want = opening_snapshot();
+  const std::vector<std::string> tmux{"TERM=screen-256color", "TMUX=/tmp/tmux-0/default,1,0"};
+  const std::vector<std::string> screen{"TERM=screen-256color", "STY=1.pts-0.host"};
+  auto has_symbols = [](const std::string& bytes) {
+    const test::Screen s = test::replay(bytes, 80, 24);
+    int pictured = 0;
+    for (const test::ScreenCell& cell : s.cells)
+      if (cell.glyph >= U'\u2580') ++pictured;
+    return pictured > 100;
+  };
+  auto has_image = [](const std::string& bytes) {
+    return bytes.find("\x1b_G") != std::string::npos || bytes.find("\x1bP0;1;0q") != std::string::npos ||
+           bytes.find("\x1b]1337") != std::string::npos;
+  };
+  {
+    PtyRun run(title_binary, title_arguments("auto"), tmux, {});
+    EXPECT_TRUE(run.read_until(has_symbols)) << "tmux, auto: no symbols";
+    EXPECT_EQ(run.stop(), 120);
+    EXPECT_FALSE(has_image(run.bytes())) << "tmux, auto: an image sequence went out";
+  }
+  {
+    PtyRun run(title_binary, title_arguments("kitty"), tmux, {});
+    std::string first;
+    EXPECT_TRUE(run.read_until([&](const std::string& bytes) {
+      const test::PlacedImage shown = test::last_kitty_image(test::unwrap_tmux_passthrough(bytes));
+      return shown.image.width > 0 &&
+             differences(shown.image, test::scaled_nearest(want, shown.image.width, shown.image.height), 0, first) == 0;
+    })) << "tmux, kitty: the wrapped image differs at " << first;
+    const std::size_t before_stop = run.bytes().size();
+    EXPECT_EQ(run.stop(), 120);
+    EXPECT_NE(run.bytes().find(host::tmux_passthrough(host::kitty_delete_all), before_stop), std::string::npos)
+        << "tmux, kitty: the images were not deleted through the passthrough";
+    std::string outside = run.bytes();  // nothing of the image outside the passthrough
+    for (std::size_t at = outside.find("\x1bPtmux;"); at != std::string::npos; at = outside.find("\x1bPtmux;"))
+      outside.erase(at, outside.find("\x1b\\", at + 7) + 2 - at);
+    EXPECT_EQ(outside.find("\x1b_G"), std::string::npos) << "tmux, kitty: an image went out unwrapped";
+  }
+  {
+    PtyRun run(title_binary, title_arguments("sixel"), screen, {});
+    EXPECT_TRUE(run.read_until(has_symbols)) << "screen, sixel: no symbols";
+    EXPECT_EQ(run.stop(), 120);
+    EXPECT_FALSE(has_image(run.bytes())) << "screen, sixel: an image sequence went out";
+    EXPECT_NE(run.bytes().find("terminal: screen passes no sixel images; showing symbols"), std::string::npos);
+  }
+}
+
+// However the run ends (the stop key, a stop signal, a crash), what comes after the last
+// picture gives the terminal back: kitty images deleted, the screen cleared, the cursor shown,
+// the normal screen back.
+TEST(TerminalPictures, EveryWayOutLeavesNoPicture) {
+  struct Way {
+    const char* what;
+    int signal_number;  // 0: the stop key
+    int status;
+  } ways[] = {{"Ctrl-]", 0, 120}, {"SIGTERM", SIGTERM, 120}, {"SIGHUP", SIGHUP, 120}, {"SIGSEGV", SIGSEGV, 128 + SIGSEGV}};
+  for (const char* method : {"kitty", "symbols"}) {
+    for (const Way& way : ways) {
+      PtyRun run(title_binary, title_arguments(method), truecolor, {});
+      ASSERT_TRUE(run.read_until([&](const std::string& b) {
+        return std::string(method) == "kitty" ? test::last_kitty_image(b).image.width > 0
+                                               : b.find("\x1b[38;2;") != std::string::npos;
+      }));
+      const std::size_t before = run.bytes().size();
+      EXPECT_EQ(way.signal_number ? run.end_by_signal(way.signal_number) : run.stop(), way.status)
+          << method << ", " << way.what;
+      const std::string end = run.bytes().substr(before);
+      const std::size_t deleted = end.find(host::kitty_delete_all), cleared = end.find("\x1b[H\x1b[2J"),
+                        cursor = end.find("\x1b[?25h"), normal = end.find("\x1b[?1049l");
+      if (std::string(method) == "kitty") {
+        EXPECT_NE(deleted, std::string::npos) << method << ", " << way.what;
+      }
+      EXPECT_NE(cleared, std::string::npos) << method << ", " << way.what;
+      EXPECT_NE(cursor, std::string::npos) << method << ", " << way.what;
+      EXPECT_NE(normal, std::string::npos) << method << ", " << way.what;
+      EXPECT_LT(cleared, normal) << method << ", " << way.what << ": the picture was cleared after leaving";
+    }
+  }
 }
 
 struct CharacterCase {

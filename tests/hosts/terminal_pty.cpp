@@ -90,6 +90,15 @@ void PtyRun::resize(PtySize size) {
 
 int PtyRun::stop() {
   type("\x1d");
+  return wait_for_end();
+}
+
+int PtyRun::end_by_signal(int signal_number) {
+  kill(pid_, signal_number);
+  return wait_for_end();
+}
+
+int PtyRun::wait_for_end() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool open = true;
   while (std::chrono::steady_clock::now() < end) {
@@ -101,7 +110,7 @@ int PtyRun::stop() {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) break;
       }
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     }
     if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -176,10 +185,73 @@ int key_value(const std::string& control, const std::string& key) {
   return -1;
 }
 
+// A PNG in memory as RGBA; false when it is not one.
+bool png_to_rgba(const std::vector<std::uint8_t>& data, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return false;
+  png.format = PNG_FORMAT_RGBA;
+  rgba.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return false;
+  width = static_cast<int>(png.width), height = static_cast<int>(png.height);
+  return true;
+}
+
+Rgb from_rgba(const std::vector<std::uint8_t>& data, int width, int height, int bpp) {
+  Rgb image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<std::uint32_t>(data[bpp * i]) << 16 | static_cast<std::uint32_t>(data[bpp * i + 1]) << 8 |
+                      data[bpp * i + 2];
+  return image;
+}
+
 }  // namespace
 
-KittyImage last_kitty_image(const std::string& bytes) {
-  KittyImage found;
+PlacedImage last_iterm_image(const std::string& bytes) {
+  PlacedImage found;
+  for (std::size_t at = bytes.rfind("\x1b]1337;File="); at != std::string::npos && found.image.width == 0;
+       at = at == 0 ? std::string::npos : bytes.rfind("\x1b]1337;File=", at - 1)) {
+    const std::size_t colon = bytes.find(':', at), bell = bytes.find('\a', at);
+    if (colon == std::string::npos || bell == std::string::npos || colon > bell) continue;
+    constexpr std::size_t opening = sizeof "\x1b]1337;File=" - 1;
+    const std::string arguments = ";" + bytes.substr(at + opening, colon - at - opening) + ";";
+    auto argument = [&arguments](const std::string& key) {
+      const std::size_t k = arguments.find(";" + key + "=");
+      return k == std::string::npos ? -1 : std::atoi(arguments.c_str() + k + key.size() + 2);
+    };
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    const std::vector<std::uint8_t> data = base64_decode(bytes.substr(colon + 1, bell - colon - 1));
+    if (static_cast<int>(data.size()) != argument("size") || !png_to_rgba(data, width, height, rgba)) continue;
+    found.image = from_rgba(rgba, width, height, 4);
+    found.columns = argument("width");
+    found.rows = argument("height");
+  }
+  return found;
+}
+
+std::string unwrap_tmux_passthrough(const std::string& bytes) {
+  std::string out;
+  for (std::size_t at = bytes.find("\x1bPtmux;"); at != std::string::npos; at = bytes.find("\x1bPtmux;", at)) {
+    // The wrapped sequence ends at the first ESC that is not doubled (the string terminator).
+    std::size_t p = at + 7;
+    for (; p + 1 < bytes.size(); ++p) {
+      if (bytes[p] != '\x1b') {
+        out += bytes[p];
+      } else if (bytes[p + 1] == '\x1b') {
+        out += '\x1b';
+        ++p;
+      } else {
+        break;
+      }
+    }
+    at = p + 2;
+  }
+  return out;
+}
+
+PlacedImage last_kitty_image(const std::string& bytes) {
+  PlacedImage found;
   // From the end: the first complete image found is the last one.
   for (std::size_t at = bytes.rfind("\x1b_Ga=T"); at != std::string::npos && found.image.width == 0;
        at = at == 0 ? std::string::npos : bytes.rfind("\x1b_Ga=T", at - 1)) {
@@ -208,22 +280,15 @@ KittyImage last_kitty_image(const std::string& bytes) {
     const int bpp = format == 24 ? 3 : 4;  // 32 and PNG: RGBA
     std::vector<std::uint8_t> data = base64_decode(payload);
     if (format == 100) {  // a PNG: decoded to RGBA
-      png_image png{};
-      png.version = PNG_IMAGE_VERSION;
-      if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) continue;
-      png.format = PNG_FORMAT_RGBA;
-      std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
-      if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) continue;
-      if (static_cast<int>(png.width) != width || static_cast<int>(png.height) != height) continue;
+      std::vector<std::uint8_t> rgba;
+      int png_width = 0, png_height = 0;
+      if (!png_to_rgba(data, png_width, png_height, rgba) || png_width != width || png_height != height) continue;
       data = std::move(rgba);
     }
     if (width <= 0 || height <= 0 || data.size() < static_cast<std::size_t>(width * height * bpp)) continue;
     found.columns = key_value(control_keys, "c");
     found.rows = key_value(control_keys, "r");
-    found.image = {width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
-    for (std::size_t i = 0; i < found.image.pixels.size(); ++i)
-      found.image.pixels[i] = static_cast<std::uint32_t>(data[bpp * i]) << 16 |
-                              static_cast<std::uint32_t>(data[bpp * i + 1]) << 8 | data[bpp * i + 2];
+    found.image = from_rgba(data, width, height, bpp);
   }
   return found;
 }

@@ -35,13 +35,17 @@ class PtyRun {
   void read_in_pieces(std::size_t chunk, std::chrono::milliseconds pause) { chunk_ = chunk, pause_ = pause; }
   void type(const std::string& keys);
   void resize(PtySize size);
-  // Sends the host stop key and reads to the end; the exit status (-1 when it did not end).
+  // Sends the host stop key and reads to the end; the exit status (128 + the signal's number
+  // when a signal ended it, -1 when it did not end).
   int stop();
+  // The same after sending the program `signal_number`.
+  int end_by_signal(int signal_number);
 
   const std::string& bytes() const { return bytes_; }
 
  private:
   bool read_some(int timeout_ms);
+  int wait_for_end();
   pid_t pid_ = -1;
   int fd_ = -1;
   bool ended_ = false;
@@ -58,13 +62,20 @@ struct Rgb {
 Rgb read_png_file(const std::string& path);
 Rgb scaled_nearest(const Rgb& in, int width, int height);
 
-// The last complete kitty image in `bytes` (f=32 RGBA, f=24 RGB or f=100 PNG, base64 in
-// pieces), with its cell size; empty when there is none.
-struct KittyImage {
+// An image with the cells it is placed in.
+struct PlacedImage {
   Rgb image;
   int columns = 0, rows = 0;
 };
-KittyImage last_kitty_image(const std::string& bytes);
+// The last complete kitty image in `bytes` (f=32 RGBA, f=24 RGB or f=100 PNG, base64 in
+// pieces); empty when there is none.
+PlacedImage last_kitty_image(const std::string& bytes);
+// The last complete iTerm2 inline image (a base64 PNG of the size given, in width x height
+// cells); empty when there is none.
+PlacedImage last_iterm_image(const std::string& bytes);
+// The sequences wrapped for tmux's passthrough (DCS tmux; ... ST, every ESC doubled) in
+// `bytes`, unwrapped one after the other.
+std::string unwrap_tmux_passthrough(const std::string& bytes);
 
 // The last complete sixel image: its palette (percent values back to 0-255) applied to its
 // bands.
