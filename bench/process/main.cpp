@@ -5,7 +5,7 @@
 //
 //   build/release/bench/process/vornake_process_bench [--only=NAME,...] [--runs=N] [--files=N]
 //
-// NAME: start, xcopy, copy, goto, window, terminal, first-frame.
+// NAME: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   s.setup = VORNAKE_SETUP_PROGRAM;
   s.probe = VORNAKE_PRESENT_PROBE;
   s.disk = VORNAKE_SOURCE_DIR "/disk";
-  std::string only = "start,xcopy,copy,goto,window,terminal,first-frame";
+  std::string only = "start,xcopy,copy,goto,window,terminal,terminal-bytes,first-frame";
   CLI::App app{"Times whole processes of the VORNAKE programs beside their peers and prints a table of ratios."};
-  app.add_option("--only", only, "Comma-separated workloads: start, xcopy, copy, goto, window, terminal, first-frame");
+  app.add_option("--only", only, "Comma-separated workloads: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame");
   app.add_option("--runs", s.runs, "Alternated runs of ours and the peer (the median is shown)");
   app.add_option("--files", s.files, "Files of the XCOPY and COPY workloads");
   app.add_option("--turns", s.turns, "Turns of the GOTO loop (a power of ten)");
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::function<std::vector<Row>(const Settings&)>> workloads{
       {"start", headless_start}, {"xcopy", xcopy_tree},         {"copy", copy_flat},
       {"goto", goto_loop},       {"window", window_idle},       {"terminal", terminal_idle},
+      {"terminal-bytes", terminal_bytes},
       {"first-frame", window_first_frame}};
   std::vector<Row> rows;
   int status = 0;

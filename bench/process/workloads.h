@@ -31,6 +31,7 @@ std::vector<Row> copy_flat(const Settings& s);
 std::vector<Row> goto_loop(const Settings& s);
 std::vector<Row> window_idle(const Settings& s);
 std::vector<Row> terminal_idle(const Settings& s);
+std::vector<Row> terminal_bytes(const Settings& s);
 std::vector<Row> window_first_frame(const Settings& s);
 
 }  // namespace vornake::bench
