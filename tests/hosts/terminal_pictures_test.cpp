@@ -222,6 +222,34 @@ TEST(TerminalPictures, EveryWayOutLeavesNoPicture) {
   }
 }
 
+// A run that chose its display by itself and found no window says, in one line before the
+// terminal is taken, that it uses the terminal: with no window system at all, and with a
+// display that cannot be opened.
+TEST(TerminalPictures, TheFallbackToTheTerminalIsSaidInOneLine) {
+  for (const char* display : {"", "DISPLAY=:987"}) {
+    std::vector<std::string> environment = truecolor;
+    if (*display) environment.push_back(display);
+    PtyRun run(title_binary, {"--no-audio", "--speed=max", "--dos-dir=" + disk}, environment, {});
+    ASSERT_TRUE(run.read_until([](const std::string& b) { return b.find("\x1b[?1049h") != std::string::npos; }))
+        << display << ": the terminal was not taken";
+    EXPECT_EQ(run.stop(), 120);
+    const std::string before = run.bytes().substr(0, run.bytes().find("\x1b[?1049h"));
+    std::vector<std::string> ours;
+    for (std::size_t at = 0; at < before.size();) {
+      const std::size_t end = std::min(before.find("\r\n", at), before.size());
+      if (before.compare(at, 7, "title: ") == 0) ours.push_back(before.substr(at, end - at));
+      at = end + 2;
+    }
+    ASSERT_EQ(ours.size(), 1u) << display << ": " << before;
+    const std::string tail = "; using the terminal";
+    EXPECT_TRUE(ours[0].size() > tail.size() && ours[0].compare(ours[0].size() - tail.size(), tail.size(), tail) == 0)
+        << display << ": " << ours[0];
+    if (!*display) {
+      EXPECT_EQ(ours[0], "title: no window system here; using the terminal");
+    }
+  }
+}
+
 struct CharacterCase {
   const char* method;
   host::PictureFit area;  // of 80x24 cells
