@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORNAKE_BYTE_SHUFFLE 1
+#include <immintrin.h>
+#endif
+
 #include "services/platform/machine.h"
 #include "services/platform/rom_fonts.h"
 #include "services/platform/video_bios.h"
@@ -62,6 +67,113 @@ struct PairColours {
   }
 };
 
+PresentPath fastest_path = PresentPath::wide_shuffle;
+
+#ifdef VORNAKE_BYTE_SHUFFLE
+// Processors with the byte shuffle (SSSE3) look up 16 attribute indices at once in a 16-byte
+// table; the colours' low, second, third and top bytes are four such tables, and the four
+// looked-up vectors interleaved are 16 pixels. Exactly the same pixels as the tables above.
+bool has_byte_shuffle() {
+  static const bool present = __builtin_cpu_supports("ssse3");
+  return present && fastest_path >= PresentPath::byte_shuffle;
+}
+
+struct ShuffleTables {
+  __m128i byte[4];
+};
+
+__attribute__((target("ssse3"))) ShuffleTables shuffle_tables(const ShownColours& rgb) {
+  alignas(16) std::uint8_t bytes[4][16];
+  for (int a = 0; a < 16; ++a)
+    for (int b = 0; b < 4; ++b) bytes[b][a] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(a)] >> (8 * b));
+  ShuffleTables t;
+  for (int b = 0; b < 4; ++b) t.byte[b] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes[b]));
+  return t;
+}
+
+// The 16 indices (0-15) in `indices` as 16 pixels at `px`.
+__attribute__((target("ssse3"))) inline void shuffle_16(const ShuffleTables& t, __m128i indices, std::uint32_t* px) {
+  const __m128i c0 = _mm_shuffle_epi8(t.byte[0], indices), c1 = _mm_shuffle_epi8(t.byte[1], indices);
+  const __m128i c2 = _mm_shuffle_epi8(t.byte[2], indices), c3 = _mm_shuffle_epi8(t.byte[3], indices);
+  const __m128i low01 = _mm_unpacklo_epi8(c0, c1), high01 = _mm_unpackhi_epi8(c0, c1);
+  const __m128i low23 = _mm_unpacklo_epi8(c2, c3), high23 = _mm_unpackhi_epi8(c2, c3);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_unpacklo_epi16(low01, low23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 4), _mm_unpackhi_epi16(low01, low23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 8), _mm_unpacklo_epi16(high01, high23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 12), _mm_unpackhi_epi16(high01, high23));
+}
+
+// Two plane words (16 pixels) at a time; returns how many words it did.
+__attribute__((target("ssse3"))) std::size_t planes_to_rgb_shuffled(const std::uint32_t* words, std::size_t count,
+                                                                     const ShownColours& rgb, std::uint32_t* px) {
+  const ShuffleTables t = shuffle_tables(rgb);
+  const std::uint64_t* s = plane_spread.of;
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2, px += 16) {
+    const std::uint32_t a = words[i], b = words[i + 1];
+    const std::uint64_t left = s[a & 0xFF] | s[a >> 8 & 0xFF] << 1 | s[a >> 16 & 0xFF] << 2 | s[a >> 24] << 3;
+    const std::uint64_t right = s[b & 0xFF] | s[b >> 8 & 0xFF] << 1 | s[b >> 16 & 0xFF] << 2 | s[b >> 24] << 3;
+    shuffle_16(t, _mm_set_epi64x(static_cast<long long>(right), static_cast<long long>(left)), px);
+  }
+  return i;
+}
+
+// With AVX2 the same 32 pixels (four plane words) at a time: each 128-bit half does what the
+// SSSE3 loop does for two words, and the halves' quarters are put back in pixel order.
+// With AVX2 the same 32 pixels (four plane words) at a time: each 128-bit half does what the
+bool has_wide_shuffle() {
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present && fastest_path >= PresentPath::wide_shuffle;
+}
+
+__attribute__((target("avx2"))) std::size_t planes_to_rgb_wide(const std::uint32_t* words, std::size_t count,
+                                                                const ShownColours& rgb, std::uint32_t* px) {
+  const ShuffleTables narrow = shuffle_tables(rgb);
+  __m256i table[4], spread[4], weight[4];
+  for (int p = 0; p < 4; ++p) {
+    table[p] = _mm256_broadcastsi128_si256(narrow.byte[p]);
+    const auto a = static_cast<char>(p), b = static_cast<char>(4 + p), c = static_cast<char>(8 + p),
+               d = static_cast<char>(12 + p);
+    spread[p] = _mm256_set_epi8(d, d, d, d, d, d, d, d, c, c, c, c, c, c, c, c, b, b, b, b, b, b, b, b, a, a, a, a,
+                                a, a, a, a);
+    weight[p] = _mm256_set1_epi8(static_cast<char>(1 << p));
+  }
+  const __m256i pixel_bits = _mm256_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8,
+                                             16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, px += 32) {
+    const __m256i four = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)));
+    __m256i indices = _mm256_setzero_si256();
+    for (int p = 0; p < 4; ++p) {
+      const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(four, spread[p]), pixel_bits);
+      indices = _mm256_or_si256(indices, _mm256_and_si256(_mm256_cmpeq_epi8(bits, pixel_bits), weight[p]));
+    }
+    const __m256i c0 = _mm256_shuffle_epi8(table[0], indices), c1 = _mm256_shuffle_epi8(table[1], indices);
+    const __m256i c2 = _mm256_shuffle_epi8(table[2], indices), c3 = _mm256_shuffle_epi8(table[3], indices);
+    const __m256i low01 = _mm256_unpacklo_epi8(c0, c1), high01 = _mm256_unpackhi_epi8(c0, c1);
+    const __m256i low23 = _mm256_unpacklo_epi8(c2, c3), high23 = _mm256_unpackhi_epi8(c2, c3);
+    const __m256i q0 = _mm256_unpacklo_epi16(low01, low23), q1 = _mm256_unpackhi_epi16(low01, low23);
+    const __m256i q2 = _mm256_unpacklo_epi16(high01, high23), q3 = _mm256_unpackhi_epi16(high01, high23);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_permute2x128_si256(q0, q1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 8), _mm256_permute2x128_si256(q2, q3, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 16), _mm256_permute2x128_si256(q0, q1, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 24), _mm256_permute2x128_si256(q2, q3, 0x31));
+  }
+  return i;
+}
+
+// 16 indices at a time; returns how many it did.
+__attribute__((target("ssse3"))) std::size_t indices_to_rgb_shuffled(const std::uint8_t* from, std::size_t count,
+                                                                      const ShownColours& rgb, std::uint32_t* px) {
+  const ShuffleTables t = shuffle_tables(rgb);
+  const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    shuffle_16(t, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), low_nibbles), px + i);
+  return i;
+}
+#endif
+
 std::size_t visible_base(const BiosModeGeometry& g) {
   return static_cast<std::size_t>(machine.video.visible_page) * static_cast<std::size_t>(g.page_bytes);
 }
@@ -93,9 +205,23 @@ void planes_to_rgb(RgbFrame& out, const BiosModeGeometry& g, const ShownColours&
   const std::size_t base = visible_base(g), bytes = plane_bytes_shown(g);
   const std::uint32_t* words = v.planes.words() + base;
   const std::uint32_t* s = plane_spread.pairs_of;
-  const PairColours colours(rgb);
   std::uint32_t* px = out.pixels.data();
-  for (std::size_t i = 0; i < bytes; ++i, px += 8) {
+  std::size_t i = 0;
+#ifdef VORNAKE_BYTE_SHUFFLE
+  if (has_byte_shuffle()) {
+    if (has_wide_shuffle()) {
+      i = planes_to_rgb_wide(words, bytes, rgb, px);
+      px += 8 * i;
+    }
+    const std::size_t done = i;
+    i += planes_to_rgb_shuffled(words + done, bytes - done, rgb, px);
+    px += 8 * (i - done);
+    px += 8 * i;
+    if (i == bytes) return;
+  }
+#endif
+  const PairColours colours(rgb);
+  for (; i < bytes; ++i, px += 8) {
     const std::uint32_t w = words[i];
     const std::uint32_t four = s[w & 0xFF] | s[w >> 8 & 0xFF] << 1 | s[w >> 16 & 0xFF] << 2 | s[w >> 24] << 3;
     std::uint8_t pair[4];
@@ -151,6 +277,8 @@ void text_cells(Pixel* pixels, int width, const BiosModeGeometry& g, bool blink_
 
 }  // namespace
 
+void set_fastest_present_path(PresentPath path) { fastest_path = path; }
+
 ShownColours shown_colours() {
   const BiosModeGeometry& g = current_geometry();
   ShownColours rgb{};
@@ -180,8 +308,11 @@ void colour_index_frame(const IndexFrame& in, const ShownColours& colours, RgbFr
   const std::uint8_t* from = in.indices.data();
   std::uint32_t* to = out.pixels.data();
   const std::size_t n = in.indices.size();
-  const PairColours pairs(colours);
   std::size_t i = 0;
+#ifdef VORNAKE_BYTE_SHUFFLE
+  if (has_byte_shuffle()) i = indices_to_rgb_shuffled(from, n, colours, to);
+#endif
+  const PairColours pairs(colours);
   for (; i + 2 <= n; i += 2)
     std::memcpy(to + i, &pairs.of[(from[i] & 0x0F) << 4 | (from[i + 1] & 0x0F)], 8);
   for (; i < n; ++i) to[i] = colours[from[i] & 0x0F];

@@ -50,6 +50,12 @@ void render_visible_indices(IndexFrame& out, bool blink_phase_on = true);
 // Stage 2: every index through the 16-entry table; `out` takes the index frame's size.
 void colour_index_frame(const IndexFrame& in, const ShownColours& colours, RgbFrame& out);
 
+// The ways of making a frame, slowest first; all give the same pixels. By default the fastest
+// the processor has is taken (its byte shuffles, 32 or 16 pixels at once, else tables of
+// pixel pairs); a test can hold the stages to a slower way to compare them.
+enum class PresentPath : std::uint8_t { tables, byte_shuffle, wide_shuffle };
+void set_fastest_present_path(PresentPath path);
+
 // Both stages at once: the visible page at the mode's own resolution (640x350 for mode 10h
 // and the 80-column text modes, 320x200 for mode 0Dh).
 void render_visible_screen(RgbFrame& out, bool blink_phase_on = true);

@@ -72,8 +72,12 @@ TEST(ScreenRender, EveryStageMatchesThePixelByPixelReading) {
       {0x03, 0, true, 0x0607}, {0x03, 2, false, 0x0607}, {0x03, 1, true, 0x000D}, {0x07, 0, true, 0x0B0C},
       {0x07, 0, false, 0x0B0C}, {0x01, 5, true, 0x2607},
   };
+  // Every way of making the frame the processor allows; a way it lacks falls back to the next.
+  for (const PresentPath path : {PresentPath::wide_shuffle, PresentPath::byte_shuffle, PresentPath::tables})
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " page " << int{c.page} << " blink " << c.blink_on);
+    set_fastest_present_path(path);
+    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " page " << int{c.page} << " blink " << c.blink_on
+                                    << " path " << int(path));
     MachineConfig config;
     if (c.mode == 0x07) config.adapter = Adapter::mda;
     power_on(config, nullptr);
@@ -102,6 +106,7 @@ TEST(ScreenRender, EveryStageMatchesThePixelByPixelReading) {
       }
     EXPECT_EQ(wrong, 0);
   }
+  set_fastest_present_path(PresentPath::wide_shuffle);
 }
 
 TEST(ScreenRender, ChangeCountersSeparatePaletteFromPicture) {
