@@ -210,10 +210,10 @@ void TerminalDevice::close() {
   bg_cache_.clear();
 }
 
-std::string TerminalDevice::query_graphics(int milliseconds) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return {};
+std::optional<std::string> TerminalDevice::query_graphics(int milliseconds) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return std::nullopt;
   struct termios cooked {};
-  if (tcgetattr(STDIN_FILENO, &cooked) != 0) return {};
+  if (tcgetattr(STDIN_FILENO, &cooked) != 0) return std::nullopt;
   struct termios quiet = cooked;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;

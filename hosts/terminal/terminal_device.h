@@ -3,6 +3,7 @@
 // writes whole frames of cells through the TerminalCodes this device makes from terminfo.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,8 +27,8 @@ class TerminalDevice final : public TerminalCodes {
   void open();
   // Asks the terminal which image protocols it shows, before it is taken over: the answers
   // to the kitty graphics and device attributes queries, waiting at most `milliseconds`.
-  // Keys typed meanwhile are lost. "" when input is not a terminal.
-  static std::string query_graphics(int milliseconds);
+  // Keys typed meanwhile are lost. Nothing when input is not a terminal (nothing is asked).
+  static std::optional<std::string> query_graphics(int milliseconds);
   // Gives back modes, colours, the cursor and the normal screen. Safe to call twice.
   void close();
   bool is_open() const { return open_; }

@@ -102,4 +102,68 @@ bool answers_sixel(std::string_view answers) {
   return false;
 }
 
+LateAnswers::Held LateAnswers::judge() const {
+  // ESC [ ? digits and semicolons c, or ESC _ G ... ESC backslash.
+  const std::size_t n = held_.size();
+  if (n >= 2 && held_[1] != U'[' && held_[1] != U'_') return Held::done;
+  if (n >= 2 && held_[1] == U'[') {
+    if (n >= 3 && held_[2] != U'?') return Held::done;
+    for (std::size_t i = 3; i < n; ++i) {
+      const char32_t c = held_[i];
+      if (c == U'c' && i == n - 1 && n > 4) return Held::answer;
+      if (c != U';' && (c < U'0' || c > U'9')) return Held::done;
+    }
+    return n > 64 ? Held::done : Held::maybe;
+  }
+  if (n >= 2) {
+    if (n >= 3 && held_[2] != U'G') return Held::done;
+    if (n >= 5 && held_[n - 2] == U'\x1b' && held_[n - 1] == U'\\') return Held::answer;
+    return n > 256 ? Held::done : Held::maybe;
+  }
+  return Held::maybe;
+}
+
+void LateAnswers::filter(std::vector<TerminalInput>& inputs, Clock::time_point now) {
+  if (!expected_) return;
+  std::vector<TerminalInput> out;
+  auto give_back = [&] {
+    for (const char32_t c : held_) out.push_back({TerminalInput::Kind::character, c, {}});
+    held_.clear();
+  };
+  if (!held_.empty() && now - held_since_ > hold) give_back();
+  for (TerminalInput& in : inputs) {
+    if (!expected_ || in.kind != TerminalInput::Kind::character) {
+      give_back();
+      out.push_back(std::move(in));
+      continue;
+    }
+    if (held_.empty() && in.character != U'\x1b') {
+      out.push_back(std::move(in));
+      continue;
+    }
+    if (held_.empty()) held_since_ = now;
+    held_ += in.character;
+    switch (judge()) {
+      case Held::maybe:
+        break;
+      case Held::answer:
+        if (held_[1] == U'[') expected_ = false;  // the device attributes: nothing more comes
+        held_.clear();
+        break;
+      case Held::done:
+        // No answer: what was held goes back, and this character starts afresh if it is ESC.
+        held_.pop_back();
+        give_back();
+        if (in.character == U'\x1b') {
+          held_ = in.character;
+          held_since_ = now;
+        } else {
+          out.push_back(std::move(in));
+        }
+        break;
+    }
+  }
+  inputs = std::move(out);
+}
+
 }  // namespace vornake::host

@@ -1,12 +1,15 @@
 // How the terminal is asked to show a graphics mode's picture: which method it supports, found
 // from its answers to queries and from the environment, or the one the user forced.
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/redraw_gate.h"
 #include "hosts/terminal/terminal_colour.h"
+#include "hosts/terminal/terminal_keys.h"
 
 namespace vornake::host {
 
@@ -87,5 +90,26 @@ inline constexpr std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f
 bool answers_complete(std::string_view answers);
 bool answers_kitty(std::string_view answers);
 bool answers_sixel(std::string_view answers);
+
+// Answers to the start-up queries that come after the wait (a slow link) arrive as typed
+// characters, and "ESC [ ? 6 2 ; 4 c" would reach the program as keys (2 ends setup's menu).
+// Until the device attributes answer, the last one, has come, answers are taken out of the
+// input; characters that may begin one are held back for at most `hold`, so a lone Esc key is
+// only delayed, and a sequence that turns out to be no answer is given back as typed.
+class LateAnswers {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto hold = std::chrono::milliseconds(100);
+  explicit LateAnswers(bool expected = false) : expected_(expected) {}
+  void filter(std::vector<TerminalInput>& inputs, Clock::time_point now);
+  bool expected() const { return expected_; }
+
+ private:
+  enum class Held { maybe, answer, done };
+  Held judge() const;
+  bool expected_;
+  std::u32string held_;
+  Clock::time_point held_since_{};
+};
 
 }  // namespace vornake::host

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "hosts/common/audio_output.h"
@@ -65,7 +66,7 @@ class TerminalHost final : public Host {
     // is taken over.
     if (options_.audio) audio_ = open_live_audio(options_.speaker_filter);
     const GraphicsMethod wanted = parse_graphics_method(options_.terminal_graphics).value_or(GraphicsMethod::automatic);
-    std::string answers;
+    std::optional<std::string> answers;
     TerminalTraits traits = traits_from_environment(
         [](const char* name) {
           const char* v = std::getenv(name);
@@ -76,8 +77,9 @@ class TerminalHost final : public Host {
       answers = TerminalDevice::query_graphics(query_wait_ms);
     device_.open();
     traits.depth = device_.depth();
-    traits.kitty_answered = answers_kitty(answers);
-    traits.sixel_answered = answers_sixel(answers);
+    traits.kitty_answered = answers && answers_kitty(*answers);
+    traits.sixel_answered = answers && answers_sixel(*answers);
+    late_answers_ = LateAnswers(answers && !answers_complete(*answers));
     graphics_ = choose_graphics(wanted, traits);
     if (!graphics_.notice.empty()) notice_ = "terminal: " + graphics_.notice;
     if (graphics_.method == GraphicsMethod::kitty) device_.set_extra_restore(wrapped(kitty_delete_all));
@@ -238,6 +240,7 @@ class TerminalHost final : public Host {
   bool read_keys() {
     inputs_.clear();
     device_.read(inputs_);
+    late_answers_.filter(inputs_, Clock::now());
     bool pushed = false;
     for (const TerminalInput& in : inputs_)
       if (in.kind == TerminalInput::Kind::resize) resized_ = true;
@@ -489,6 +492,7 @@ class TerminalHost final : public Host {
   Clock::duration present_took_{};
 
   GraphicsChoice graphics_;
+  LateAnswers late_answers_;  // the queries' answers that come after the wait, kept from the program
   std::string notice_;  // said on standard error after the terminal is given back
   std::unique_ptr<PictureEncoder> encoder_;
   std::string image_;                 // the image sequence of this redraw, "" for none

@@ -131,6 +131,65 @@ TEST(TerminalGraphics, TmuxPassthroughDoublesEveryEsc) {
   EXPECT_EQ(tmux_passthrough("abc"), "\x1bPtmux;abc\x1b\\");
 }
 
+// Answers that come late arrive as typed characters: they are taken out until the device
+// attributes answer has come; anything else is given back as typed, a lone Esc after the hold.
+TEST(TerminalGraphics, LateAnswersAreKeptFromTheProgram) {
+  using Clock = LateAnswers::Clock;
+  auto characters = [](const std::u32string& text) {
+    std::vector<TerminalInput> in;
+    for (const char32_t c : text) in.push_back({TerminalInput::Kind::character, c, {}});
+    return in;
+  };
+  auto text_of = [](const std::vector<TerminalInput>& in) {
+    std::u32string out;
+    for (const TerminalInput& i : in) out += i.kind == TerminalInput::Kind::character ? i.character : U'#';
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::u32string> reads;  // one read each, 10 ms apart
+    std::u32string want;
+    bool still_expected;
+  } cases[] = {
+      {"device attributes, then a key", {U"\x1b[?62;4c2"}, U"2", false},
+      {"both answers split over reads", {U"\x1b_Gi=31;O", U"K\x1b\\\x1b[?6", U"2c", U"1"}, U"1", false},
+      {"after the last answer nothing is taken", {U"\x1b[?1c", U"\x1b[?1c"}, U"\x1b[?1c", false},
+      {"Esc and a letter (Alt-x)", {U"\x1b", U"x"}, U"\x1bx", true},
+      {"Esc [ and no answer", {U"\x1b[x"}, U"\x1b[x", true},
+      {"Esc Esc", {U"\x1b\x1b_Gi=31;OK\x1b\\"}, U"\x1b", true},
+      {"typed text", {U"ja"}, U"ja", true},
+  };
+  for (const Case& c : cases) {
+    LateAnswers late(true);
+    Clock::time_point now{};
+    std::u32string got;
+    for (const std::u32string& read : c.reads) {
+      std::vector<TerminalInput> in = characters(read);
+      late.filter(in, now);
+      got += text_of(in);
+      now += std::chrono::milliseconds(10);
+    }
+    EXPECT_TRUE(got == c.want) << c.what;
+    EXPECT_EQ(late.expected(), c.still_expected) << c.what;
+  }
+  // A lone Esc is held no longer than the hold; a resize passes at once.
+  LateAnswers late(true);
+  std::vector<TerminalInput> in = characters(U"\x1b");
+  late.filter(in, Clock::time_point{});
+  EXPECT_TRUE(in.empty());
+  in.clear();
+  late.filter(in, Clock::time_point{} + LateAnswers::hold + std::chrono::milliseconds(1));
+  EXPECT_TRUE(text_of(in) == U"\x1b");
+  in = {{TerminalInput::Kind::resize, 0, {}}};
+  late.filter(in, Clock::time_point{});
+  EXPECT_EQ(in.size(), 1u);
+  // Without a query sent, nothing is looked at.
+  LateAnswers none;
+  in = characters(U"\x1b[?62c");
+  none.filter(in, Clock::time_point{});
+  EXPECT_EQ(in.size(), 6u);
+}
+
 }  // namespace
 }  // namespace vornake::host
 #endif

@@ -250,6 +250,25 @@ TEST(TerminalPictures, TheFallbackToTheTerminalIsSaidInOneLine) {
   }
 }
 
+// A terminal that answers the start-up queries only after the wait (a slow link): its answer
+// "ESC [ ? 62 ; 2 c" must not reach setup as keys, where 2 would end the menu.
+TEST(TerminalPictures, LateAnswersDoNotReachTheProgram) {
+  const std::string setup_binary = std::string(VORNAKE_BINARY_DIR) + "/setup/setup";
+  PtyRun run(setup_binary, {"--display=terminal", "--no-audio", "--dos-dir=" + disk}, truecolor, {});
+  auto shows = [](const std::string& bytes, const std::string& text) {
+    const test::Screen screen = test::replay(bytes, 80, 24);
+    for (int row = 0; row < 24; ++row)
+      if (screen.row_text(row).find(text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(run.read_until([&](const std::string& b) { return shows(b, "UM DAS SETUP ABZUBRECHEN"); }));
+  run.type("\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?62;2c");
+  run.type("1");
+  EXPECT_TRUE(run.read_until([&](const std::string& b) { return shows(b, "Diskettenlaufwerkbuchstabe eingeben"); }))
+      << "setup did not take the key after the answers";
+  EXPECT_EQ(run.stop(), 120);
+}
+
 struct CharacterCase {
   const char* method;
   host::PictureFit area;  // of 80x24 cells
