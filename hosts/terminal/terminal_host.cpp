@@ -353,7 +353,10 @@ class TerminalHost final : public Host {
       return too_small(out, graphics_min_columns, graphics_min_rows);
     // Display memory is read again only when the picture changed; colours alone colour the
     // kept index frame.
-    if (watch_.since_drawn().picture || indices_.indices.empty()) pc::render_visible_indices(indices_);
+    if (watch_.since_drawn().picture || indices_.indices.empty()) {
+      pc::render_visible_indices(indices_);
+      symbol_pictures_.clear();
+    }
     const pc::ShownColours colours = flash_.shown_now();
     pc::colour_index_frame(indices_, colours, frame_);
     const std::uint32_t background = colours[0];
@@ -363,7 +366,10 @@ class TerminalHost final : public Host {
       // twice as many rows' worth of width.
       const PictureFit fit = fit_picture_cells(out.columns, out.rows, 1, 2);
       const int top = (out.rows - fit.rows) / 2, left = (out.columns - fit.columns) / 2;
-      encoder().symbols(frame_, out, top, left, fit.columns, fit.rows);
+      const Cells& picture = symbol_picture(colours, fit.columns, fit.rows);
+      for (int row = 0; row < fit.rows && top + row < out.rows; ++row)
+        for (int col = 0; col < fit.columns && left + col < out.columns; ++col)
+          out.at(top + row, left + col) = picture.at(row, col);
       if (options_.terminal_captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
       return;
     }
@@ -401,6 +407,29 @@ class TerminalHost final : public Host {
         encoder().image(graphics_.method, scaled_, fit.columns, fit.rows, image_cell_w, image_cell_h);
     image_ = device_.move(image_area_.top, image_area_.left) + wrapped(sequence);
     sent_image_ = scaled_;
+  }
+
+  // The symbol cells of the picture in these colours. Choosing them is costly (libchafa tries
+  // its symbols on every cell's pixels: more than a core at the redraw rate), and a flash
+  // alternates a few sets of colours over one picture: the cells of each set are kept until
+  // the picture changes.
+  const Cells& symbol_picture(const pc::ShownColours& colours, int columns, int rows) {
+    ++symbol_clock_;
+    for (SymbolPicture& p : symbol_pictures_)
+      if (p.colours == colours && p.cells.columns == columns && p.cells.rows == rows) {
+        p.used = symbol_clock_;
+        return p.cells;
+      }
+    constexpr std::size_t most_kept = 4;
+    if (symbol_pictures_.size() == most_kept)
+      symbol_pictures_.erase(std::min_element(symbol_pictures_.begin(), symbol_pictures_.end(),
+                                              [](const SymbolPicture& a, const SymbolPicture& b) { return a.used < b.used; }));
+    SymbolPicture& p = symbol_pictures_.emplace_back();
+    p.colours = colours;
+    p.used = symbol_clock_;
+    p.cells.reset(columns, rows);
+    encoder().symbols(frame_, p.cells, 0, 0, columns, rows);
+    return p.cells;
   }
 
   PictureEncoder& encoder() {
@@ -495,6 +524,13 @@ class TerminalHost final : public Host {
   LateAnswers late_answers_;  // the queries' answers that come after the wait, kept from the program
   std::string notice_;  // said on standard error after the terminal is given back
   std::unique_ptr<PictureEncoder> encoder_;
+  struct SymbolPicture {
+    pc::ShownColours colours{};
+    Cells cells;
+    std::uint64_t used = 0;
+  };
+  std::vector<SymbolPicture> symbol_pictures_;  // of the picture in indices_, by colours
+  std::uint64_t symbol_clock_ = 0;
   std::string image_;                 // the image sequence of this redraw, "" for none
   pc::RgbFrame scaled_, sent_image_;  // the picture at the image's size, and the one on screen
   Area image_area_, drawn_area_;
