@@ -4,6 +4,7 @@
 # title's picture, chosen by itself (no window system: one line says the terminal is used),
 # is drawn in symbols, survives the same resizes, and after Ctrl-] the pane holds nothing of
 # ours but that line and the stop message: no picture, no colour, out of the alternate screen.
+# Kitty images forced inside tmux, whose passthrough is off, leave nothing in the pane.
 # Arguments: title binary, setup binary, source folder. Exit 77 when tmux is missing.
 set -u
 title=$(readlink -f "${1:?title binary}")
@@ -112,4 +113,19 @@ pane=$(tm capture-pane -p -t e2e | sed 's/ *$//' | grep -v '^$')
 want=$(printf '%s\n' "title: no window system here; using the terminal" \
   "terminal: stopped by the host key Ctrl-]" "STATUS=120" '$')
 [ "$pane" = "$want" ] || fail "the pane holds more than the prompt and the two lines"
+echo "title with kitty images forced inside tmux, passthrough off: nothing of them in the pane"
+# Half a second of the first key wait has passed once the second snapshot is written: the
+# opening's image has gone out by then (wrapped for tmux, which drops it).
+cat >"$tmp/title_kitty" <<SCRIPT
+"$title" --display=terminal --no-audio --dos-dir="$disk" --speed=max --terminal-graphics=kitty --keys="snap:$tmp/wait.png wait:500 snap:$tmp/later.png"; echo "STATUS=\$?"
+SCRIPT
+tm set-option -g allow-passthrough off 2>/dev/null
+type_line "clear; sh $tmp/title_kitty"
+within_30s test -s "$tmp/later.png" || fail "title did not reach its key wait"
+[ -z "$(tm capture-pane -p -t e2e | tr -d ' \n')" ] || fail "the pane shows something of the image"
+tm send-keys -t e2e C-]
+wait_for "STATUS=120"
+pane=$(tm capture-pane -p -t e2e | sed 's/ *$//' | grep -v '^$')
+want=$(printf '%s\n' "terminal: stopped by the host key Ctrl-]" "STATUS=120" '$')
+[ "$pane" = "$want" ] || fail "the pane holds more than the prompt and the stop message"
 echo "terminal at 80x24: all checks passed"
