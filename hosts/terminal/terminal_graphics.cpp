@@ -91,6 +91,22 @@ bool answers_kitty(std::string_view answers) {
   return at != std::string_view::npos && answers.substr(at + 8, 2) == "OK";
 }
 
+std::optional<CellPixels> answers_cell_pixels(std::string_view answers) {
+  const std::size_t at = answers.find("\x1b[6;");
+  if (at == std::string_view::npos) return std::nullopt;
+  CellPixels cell;
+  std::size_t i = at + 4;
+  auto number = [&](int& n) {
+    const std::size_t from = i;
+    for (n = 0; i < answers.size() && answers[i] >= '0' && answers[i] <= '9' && n < 100000; ++i) n = n * 10 + (answers[i] - '0');
+    return i > from;
+  };
+  if (!number(cell.height) || i >= answers.size() || answers[i++] != ';' || !number(cell.width) ||
+      i >= answers.size() || answers[i] != 't' || cell.width <= 0 || cell.height <= 0)
+    return std::nullopt;
+  return cell;
+}
+
 bool answers_sixel(std::string_view answers) {
   std::string_view p = device_attributes(answers);
   while (!p.empty()) {
@@ -103,14 +119,16 @@ bool answers_sixel(std::string_view answers) {
 }
 
 LateAnswers::Held LateAnswers::judge() const {
-  // ESC [ ? digits and semicolons c, or ESC _ G ... ESC backslash.
+  // ESC [ ? digits and semicolons c (the device attributes), ESC [ 6 ; digits ; digits t (the
+  // cell size), or ESC _ G ... ESC backslash (the kitty answer).
   const std::size_t n = held_.size();
   if (n >= 2 && held_[1] != U'[' && held_[1] != U'_') return Held::done;
   if (n >= 2 && held_[1] == U'[') {
-    if (n >= 3 && held_[2] != U'?') return Held::done;
+    if (n >= 3 && held_[2] != U'?' && held_[2] != U'6') return Held::done;
+    const bool attributes = n >= 3 && held_[2] == U'?';
     for (std::size_t i = 3; i < n; ++i) {
       const char32_t c = held_[i];
-      if (c == U'c' && i == n - 1 && n > 4) return Held::answer;
+      if (i == n - 1 && n > 4 && c == (attributes ? U'c' : U't')) return attributes ? Held::device_attributes : Held::answer;
       if (c != U';' && (c < U'0' || c > U'9')) return Held::done;
     }
     return n > 64 ? Held::done : Held::maybe;
@@ -146,8 +164,11 @@ void LateAnswers::filter(std::vector<TerminalInput>& inputs, Clock::time_point n
     switch (judge()) {
       case Held::maybe:
         break;
+      case Held::device_attributes:
+        expected_ = false;  // the last answer: nothing more comes
+        held_.clear();
+        break;
       case Held::answer:
-        if (held_[1] == U'[') expected_ = false;  // the device attributes: nothing more comes
         held_.clear();
         break;
       case Held::done:

@@ -84,10 +84,16 @@ GraphicsChoice choose_graphics(GraphicsMethod wanted, const TerminalTraits& term
 std::string tmux_passthrough(std::string_view sequence);
 
 // The query sent at start, and what its answers say. The kitty query asks about a 1x1 image
-// without showing it; the device attributes query comes last, and every terminal answers it,
-// so its answer ends the wait.
-inline constexpr std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+// without showing it; the cell size report (CSI 16 t) gives the cells' pixels where the
+// window size report has none; the device attributes query comes last, and every terminal
+// answers it, so its answer ends the wait.
+inline constexpr std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
 bool answers_complete(std::string_view answers);
+// The cell size the terminal reported (ESC [ 6 ; height ; width t), or nothing.
+struct CellPixels {
+  int width = 0, height = 0;
+};
+std::optional<CellPixels> answers_cell_pixels(std::string_view answers);
 bool answers_kitty(std::string_view answers);
 bool answers_sixel(std::string_view answers);
 
@@ -105,7 +111,7 @@ class LateAnswers {
   bool expected() const { return expected_; }
 
  private:
-  enum class Held { maybe, answer, done };
+  enum class Held { maybe, answer, device_attributes, done };
   Held judge() const;
   bool expected_;
   std::u32string held_;

@@ -80,6 +80,7 @@ class TerminalHost final : public Host {
     traits.kitty_answered = answers && answers_kitty(*answers);
     traits.sixel_answered = answers && answers_sixel(*answers);
     late_answers_ = LateAnswers(answers && !answers_complete(*answers));
+    if (answers) answered_cell_ = answers_cell_pixels(*answers);
     graphics_ = choose_graphics(wanted, traits);
     if (!graphics_.notice.empty()) notice_ = "terminal: " + graphics_.notice;
     if (graphics_.method == GraphicsMethod::kitty) device_.set_extra_restore(wrapped(kitty_delete_all));
@@ -382,7 +383,9 @@ class TerminalHost final : public Host {
   // The picture as an image over the cells it occupies, which stay blank. Sixel and iTerm2
   // images move the cursor below them, so they keep off the last row (it would scroll).
   void compose_image(Cells& out) {
+    // The window size report's pixels, else the cell size the terminal answered, else a guess.
     int cell_w = device_.cell_width(), cell_h = device_.cell_height();
+    if ((cell_w <= 0 || cell_h <= 0) && answered_cell_) cell_w = answered_cell_->width, cell_h = answered_cell_->height;
     if (cell_w <= 0 || cell_h <= 0) cell_w = assumed_cell_width, cell_h = assumed_cell_height;
     const int usable_rows = graphics_.method == GraphicsMethod::kitty ? out.rows : out.rows - 1;
     const PictureFit fit = fit_picture_cells(out.columns, usable_rows, cell_w, cell_h);
@@ -521,6 +524,7 @@ class TerminalHost final : public Host {
   Clock::duration present_took_{};
 
   GraphicsChoice graphics_;
+  std::optional<CellPixels> answered_cell_;  // the cells' pixels as the terminal answered
   LateAnswers late_answers_;  // the queries' answers that come after the wait, kept from the program
   std::string notice_;  // said on standard error after the terminal is given back
   std::unique_ptr<PictureEncoder> encoder_;

@@ -118,12 +118,22 @@ TEST(TerminalGraphics, QueryAnswers) {
       {"\x1b[?1;2c", true, false, false},
       {"\x1b[?62;14c", true, false, false},  // 14 is not 4
       {"\x1b[?4", false, false, false},       // not yet complete
+      {"\x1b[6;20;10t\x1b[?62;4c", true, false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(answers_complete(c.answers), c.complete) << testing::PrintToString(std::string(c.answers));
     EXPECT_EQ(answers_kitty(c.answers), c.kitty) << testing::PrintToString(std::string(c.answers));
     EXPECT_EQ(answers_sixel(c.answers), c.sixel) << testing::PrintToString(std::string(c.answers));
   }
+}
+
+TEST(TerminalGraphics, CellSizeAnswer) {
+  const auto cell = answers_cell_pixels("\x1b_Gi=31;OK\x1b\\\x1b[6;17;9t\x1b[?62c");
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->width, 9);
+  EXPECT_EQ(cell->height, 17);
+  for (const char* none : {"", "\x1b[?62c", "\x1b[6;17t", "\x1b[6;0;9t", "\x1b[6;17;9"})
+    EXPECT_FALSE(answers_cell_pixels(none)) << testing::PrintToString(std::string(none));
 }
 
 TEST(TerminalGraphics, TmuxPassthroughDoublesEveryEsc) {
@@ -153,6 +163,8 @@ TEST(TerminalGraphics, LateAnswersAreKeptFromTheProgram) {
   } cases[] = {
       {"device attributes, then a key", {U"\x1b[?62;4c2"}, U"2", false},
       {"both answers split over reads", {U"\x1b_Gi=31;O", U"K\x1b\\\x1b[?6", U"2c", U"1"}, U"1", false},
+      {"all three answers", {U"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t", U"\x1b[?62;4cn"}, U"n", false},
+      {"the cell size alone", {U"\x1b[6;20;10tj"}, U"j", true},
       {"after the last answer nothing is taken", {U"\x1b[?1c", U"\x1b[?1c"}, U"\x1b[?1c", false},
       {"Esc and a letter (Alt-x)", {U"\x1b", U"x"}, U"\x1bx", true},
       {"Esc [ and no answer", {U"\x1b[x"}, U"\x1b[x", true},

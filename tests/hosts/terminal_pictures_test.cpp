@@ -269,6 +269,25 @@ TEST(TerminalPictures, LateAnswersDoNotReachTheProgram) {
   EXPECT_EQ(run.stop(), 120);
 }
 
+// A terminal that tells neither its pixels in the window size report nor its name, but
+// answers the queries: device attributes with sixel, cells of 8x16 pixels. The automatic
+// choice is sixel, at those cells: 61x23 cells of 8x16, in whole bands of six pixel rows.
+TEST(TerminalPictures, AutomaticSixelFromTheAnswersAtTheAnsweredCellSize) {
+  const Rgb& want = opening_snapshot();
+  PtyRun run(title_binary, title_arguments("auto"), truecolor, {80, 24, 0, 0});
+  run.type("\x1b[6;16;8t\x1b[?62;4;22c");  // waiting in the terminal's input when the query comes
+  Rgb shown;
+  std::string first;
+  const bool matched = run.read_until([&](const std::string& bytes) {
+    shown = test::last_sixel_image(bytes);
+    return shown.width > 0 && differences(shown, test::scaled_nearest(want, shown.width, shown.height), 3, first) == 0;
+  });
+  EXPECT_TRUE(matched) << "no sixel image, or it differs at " << first;
+  EXPECT_EQ(shown.width, 488);
+  EXPECT_EQ(shown.height, 366);
+  EXPECT_EQ(run.stop(), 120);
+}
+
 struct CharacterCase {
   const char* method;
   host::PictureFit area;  // of 80x24 cells
