@@ -60,16 +60,24 @@ for (let i = 0; i < rounds; ++i) {
   await page.goto(`${server.url}/index.html`);
   await until(page, () => window.vornake && window.vornake.ready, 'the page getting ready');
   again.push(await page.evaluate(async () => {
-    const m = window.vornakeModule;
-    const run = (keys) => m.ccall('vornake_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
-                                  ['title', keys, 'max', '', '', 1, 0], { async: true });
-    await run('x q');  // the whole title once, to its end
-    let taken = null;
-    const snapshot = m.vornakePage.snapshot;
-    m.vornakePage.snapshot = (...args) => { if (taken === null) taken = performance.now(); snapshot(...args); };
-    const start = performance.now();
-    await run('snap:opening.png x q');
-    return taken - start;
+    // The opening to its first key wait, then x and q from the page end the title.
+    const m = window.vornakeModule, page = m.vornakePage;
+    let start = 0, reached = null, queued = [];
+    const { waiting, takeKey } = page;
+    page.waiting = (on) => {
+      if (on && reached === null) { reached = performance.now(); queued = [0x2D78, 0x1071]; }
+      waiting(on);
+    };
+    page.takeKey = () => (queued.length ? queued.shift() : takeKey());
+    const opening = async () => {
+      reached = null;
+      start = performance.now();
+      await m.ccall('vornake_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
+                    ['title', '', 'max', '', '', 1, 0], { async: true });
+      return reached - start;
+    };
+    await opening();
+    return opening();
   }));
   await page.close();
 }

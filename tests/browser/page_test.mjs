@@ -160,7 +160,7 @@ test('with the modelled clock the key script gives the native snapshots and the 
   await context.close();
 });
 
-test('setup typed key by key installs onto C:, and after a reload the installed title shows the picture', async () => {
+test('setup typed key by key installs onto C:, and after a reload the installed title shows the picture (and with its picture file cut short, its error line)', async () => {
   const context = await browser.newContext();
   const page = await open(context, 'program=setup');
   await page.focus('#screen');
@@ -177,6 +177,18 @@ test('setup typed key by key installs onto C:, and after a reload the installed 
   await page.goto(`${server.url}/index.html?program=installed&speed=max&keys=` + encodeURIComponent('x wait:2000 snap:picture.png q'));
   await endsWell(page, 'the installed title');
   samePixels(await pageSnapshot(page, 'picture.png'), await decodePng(page, native.picture), 'the installed title\'s picture');
+
+  // A picture file cut short on C: ends the installed title with its run-time error line.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const fs = window.vornakeModule.FS;
+    fs.writeFile('/C/VORNAKE/TITEL.DAT', fs.readFile('/C/VORNAKE/TITEL.DAT').subarray(0, 100));
+    fs.syncfs(false, (err) => (err ? reject(err) : resolve()));
+  }));
+  await page.goto(`${server.url}/index.html?program=installed&speed=max&keys=x`);
+  await until(page, () => window.vornake && window.vornake.ended, 'the installed title ending');
+  assert.deepEqual(await page.evaluate(() => window.vornake.ended),
+                   { program: 'installed', status: 62, message: 'Error 62 at pgm-ctr: 311' });
+  assert.match(await page.textContent('#status'), /ended with status 62: Error 62 at pgm-ctr: 311/);
 
   // "Clear C:" empties the drive for good: the button for the installed title then finds nothing.
   await page.click('#clear-c');
