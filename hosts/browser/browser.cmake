@@ -2,6 +2,9 @@
 # hosts and the browser host in one WebAssembly module, written with the page's own files to
 # build/browser/web/. The distribution disk is built in; C: lives in the browser's IndexedDB.
 # Threads, host programs and modules, the SDL and curses hosts, CLI11 and libpng stay out.
+# The preset compiles with -mbulk-memory: filling and copying memory (a new screen's pixel
+# buffers, the machine's memory at power-on) are then single instructions, not loops that the
+# browser's quick first compilation of a function runs slowly.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "VORNAKE_BROWSER needs the emscripten toolchain: cmake --preset browser")
 endif()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "hosts/browser/page_bridge.h"
@@ -48,7 +49,6 @@ class BrowserHost final : public Host {
  public:
   BrowserHost(const HostOptions& options, PageClock clock)
       : options_(options), clock_(clock), script_(parse_key_script(options.keys)), pacer_(options.speed),
-        feed_(options.speaker_filter),
         slice_ms_(clock == PageClock::modelled || options.speed <= 0 ? unpaced_slice_ms : busy_slice_ms) {}
 
   void open() override {
@@ -126,8 +126,8 @@ class BrowserHost final : public Host {
     set_waiting(false);
     if (clock_ == PageClock::real) {
       if (vornake_page_audio_wanted()) {
-        feed_.finish(pc::machine.timer.speaker_timeline, pc::machine_now());
-        for (int i = 0; i < 20 && !feed_.drained(); ++i) render_audio(audio_sample_rate / 20);
+        feed().finish(pc::machine.timer.speaker_timeline, pc::machine_now());
+        for (int i = 0; i < 20 && !feed().drained(); ++i) render_audio(audio_sample_rate / 20);
       }
     }
     present();
@@ -237,15 +237,21 @@ class BrowserHost final : public Host {
       samples_sent_ = due;
       return;
     }
-    feed_.update(pc::machine.timer.speaker_timeline, pc::machine_now());
+    feed().update(pc::machine.timer.speaker_timeline, pc::machine_now());
     if (due <= samples_sent_) return;
     if (due - samples_sent_ > largest_audio_block) samples_sent_ = due - largest_audio_block;
     render_audio(static_cast<std::size_t>(due - samples_sent_));
     samples_sent_ = due;
   }
+  // The feed is made when the page first plays sound: its renderer's tables take a while to
+  // build, and a page starts silent (browsers start sound only after a click or a key).
+  LiveSpeakerFeed& feed() {
+    if (!feed_) feed_.emplace(options_.speaker_filter);
+    return *feed_;
+  }
   void render_audio(std::size_t count) {
     samples_.resize(count);
-    feed_.fill(samples_.data(), count);
+    feed().fill(samples_.data(), count);
     vornake_page_audio(samples_.data(), static_cast<int>(count));
   }
 
@@ -253,7 +259,7 @@ class BrowserHost final : public Host {
   PageClock clock_;
   KeyScript script_;
   Pacer pacer_;
-  LiveSpeakerFeed feed_;
+  std::optional<LiveSpeakerFeed> feed_;
   const double slice_ms_;
   std::vector<float> samples_;
   std::uint64_t samples_sent_ = 0;
