@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ bool have_saved_modes = false;
 char restore_bytes[512];
 std::size_t restore_length = 0;
 TerminalDevice* open_device = nullptr;
+// The modes found before the start-up queries. The queries leave echo off until curses takes
+// the terminal, so that an answer arriving in between is not echoed on the normal screen.
+struct termios modes_before_query {};
+bool query_left_quiet = false;
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous_fatal[5], previous_continue;
@@ -117,7 +122,13 @@ void TerminalDevice::open() {
   // Wide-character input and output need a UTF-8 character type; numbers keep the "C" form.
   const char* ctype = std::setlocale(LC_CTYPE, "");
   if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) throw std::runtime_error("cannot read the terminal's modes");
+  const bool after_query = query_left_quiet;
+  query_left_quiet = false;
+  if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) {
+    if (after_query) tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_query);
+    throw std::runtime_error("cannot read the terminal's modes");
+  }
+  if (after_query) saved_modes = modes_before_query;
   have_saved_modes = true;
   // A terminal left raw by a run that could not put it back (SIGKILL) is given back cooked at
   // the end, as `stty sane` would, not raw again.
@@ -137,6 +148,7 @@ void TerminalDevice::open() {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
     restore_handlers();
+    tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
     have_saved_modes = false;
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("curses cannot start on this terminal (TERM=") + (term ? term : "") + ")");
@@ -235,7 +247,15 @@ std::optional<std::string> TerminalDevice::query_graphics(int milliseconds) {
     if (n > 0) answers.append(buffer, static_cast<std::size_t>(n));
     if (n == 0) break;
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+  // Quiet until open() takes the terminal, when input and output are the same terminal (open()
+  // gives back what was found before the queries); else the modes go back at once.
+  struct stat in {}, out {};
+  if (fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev) {
+    modes_before_query = cooked;
+    query_left_quiet = true;
+  } else {
+    tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+  }
   return answers;
 }
 

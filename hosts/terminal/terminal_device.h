@@ -28,6 +28,7 @@ class TerminalDevice final : public TerminalCodes {
   // Asks the terminal which image protocols it shows, before it is taken over: the answers
   // to the kitty graphics and device attributes queries, waiting at most `milliseconds`.
   // Keys typed meanwhile are lost. Nothing when input is not a terminal (nothing is asked).
+  // Echo stays off until open(), which gives back the modes found before the queries.
   static std::optional<std::string> query_graphics(int milliseconds);
   // Gives back modes, colours, the cursor and the normal screen. Safe to call twice.
   void close();

@@ -218,6 +218,7 @@ TEST(TerminalPictures, EveryWayOutLeavesNoPicture) {
       EXPECT_NE(cursor, std::string::npos) << method << ", " << way.what;
       EXPECT_NE(normal, std::string::npos) << method << ", " << way.what;
       EXPECT_LT(cleared, normal) << method << ", " << way.what << ": the picture was cleared after leaving";
+      EXPECT_TRUE(run.modes_as_at_start()) << method << ", " << way.what << ": the modes were not given back";
     }
   }
 }
@@ -267,6 +268,7 @@ TEST(TerminalPictures, LateAnswersDoNotReachTheProgram) {
   EXPECT_TRUE(run.read_until([&](const std::string& b) { return shows(b, "Diskettenlaufwerkbuchstabe eingeben"); }))
       << "setup did not take the key after the answers";
   EXPECT_EQ(run.stop(), 120);
+  EXPECT_TRUE(run.modes_as_at_start()) << "the modes found before the queries were not given back";
 }
 
 // A terminal that tells neither its pixels in the window size report nor its name, but
@@ -286,6 +288,7 @@ TEST(TerminalPictures, AutomaticSixelFromTheAnswersAtTheAnsweredCellSize) {
   EXPECT_EQ(shown.width, 488);
   EXPECT_EQ(shown.height, 366);
   EXPECT_EQ(run.stop(), 120);
+  EXPECT_TRUE(run.modes_as_at_start()) << "the modes found before the queries were not given back";
 }
 
 struct CharacterCase {

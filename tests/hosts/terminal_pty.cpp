@@ -40,6 +40,14 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& argume
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  termios modes{};
+  if (tcgetattr(fd_, &modes) == 0) start_local_modes_ = modes.c_lflag & (ICANON | ECHO | ISIG);
+}
+
+bool PtyRun::modes_as_at_start() const {
+  termios modes{};
+  return tcgetattr(fd_, &modes) == 0 && (modes.c_lflag & (ICANON | ECHO | ISIG)) == start_local_modes_ &&
+         start_local_modes_ == (ICANON | ECHO | ISIG);
 }
 
 PtyRun::~PtyRun() {

@@ -42,12 +42,16 @@ class PtyRun {
   int end_by_signal(int signal_number);
 
   const std::string& bytes() const { return bytes_; }
+  // The terminal's line discipline (canonical input, echo, signal keys) is as it was at the
+  // start.
+  bool modes_as_at_start() const;
 
  private:
   bool read_some(int timeout_ms);
   int wait_for_end();
   pid_t pid_ = -1;
   int fd_ = -1;
+  unsigned start_local_modes_ = 0;
   bool ended_ = false;
   std::string bytes_;
   std::size_t chunk_ = 65536;
