@@ -241,7 +241,7 @@ void BM_TitelDat(benchmark::State& state, int peer) {
     vornake::reset_files();
     for (auto _ : state) {
       vornake::open_input(vornake::ByteString::literal("Titel.dat"), 1, 128);
-      for (std::int32_t& n : as_int) n = vornake::store_rounded_int32(vornake::input_number(1));
+      for (std::int32_t& n : as_int) n = vornake::store_rounded_int32(vornake::read_number(1));
       vornake::close_file(1);
       benchmark::DoNotOptimize(as_int.back());
     }

@@ -53,7 +53,7 @@ void picture_and_fanfare(TitleVariables& v) {
   for (v.X = 0, check_pending_error(); v.X <= 8000; v.X += 1) {
     check_pending_error();
     statement(311);
-    const long double number = input_number(1);
+    const ReadNumber number = read_number(1);
     const std::span<std::uint8_t> element = array_element(v.A, to_int16(v.X));
     store_int32(element, store_rounded_int32(number));
     check_pending_error();

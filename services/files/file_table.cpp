@@ -16,9 +16,9 @@ namespace files {
 
 FileTable file_table;
 
-OpenFile* find_open_file(std::int16_t number) {
+OpenFile* search_open_files(std::int16_t number) {
   for (const auto& f : file_table.open)
-    if (f->number == number) return f.get();
+    if (f->number == number) return file_table.last_found = f.get();
   return nullptr;
 }
 
@@ -73,6 +73,7 @@ void free_record(std::unique_ptr<OpenFile> file) {
 unsigned close_record(std::vector<std::unique_ptr<OpenFile>>::iterator at) {
   std::unique_ptr<OpenFile> file = std::move(*at);
   file_table.open.erase(at);
+  if (file_table.last_found == file.get()) file_table.last_found = nullptr;
   unsigned error = 0;
   dos_request(error, [&] { return pc::dos_close(file->handle); });
   free_record(std::move(file));

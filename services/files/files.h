@@ -11,8 +11,32 @@ namespace vornake {
 // bytes, and reads the first block. Errors: 64 (empty name, "*" or "?"), 5 (block size
 // below 1), 55 (number already open), 7 (no memory), else the DOS failure's number.
 void open_input(const ByteString& name, std::int16_t file_number, std::int16_t block_size);
-// The next number of the file in extended precision. Errors: 52 (not open), 62 (no bytes
-// left, or the end-of-file mark 26 next), or a DOS failure's number while refilling.
+// A number as read. The plain integers number files mostly hold are handed on as integers
+// (exactly the value the decimal form gives them), so that storing one into an integer
+// needs no extended arithmetic; every other form as its extended value.
+struct ReadNumber {
+  bool integer_form;
+  std::int64_t integer;  // in the integer form
+  long double extended;  // otherwise (left unset for an integer: an extended store is slow)
+  static ReadNumber of_integer(std::int64_t value) {
+    ReadNumber n;
+    n.integer_form = true;
+    n.integer = value;
+    return n;
+  }
+  static ReadNumber of_extended(long double value) {
+    ReadNumber n;
+    n.integer_form = false;
+    n.integer = 0;
+    n.extended = value;
+    return n;
+  }
+  long double value() const { return integer_form ? static_cast<long double>(integer) : extended; }
+};
+// The next number of the file. Errors: 52 (not open), 62 (no bytes left, or the end-of-file
+// mark 26 next), or a DOS failure's number while refilling.
+ReadNumber read_number(std::int16_t file_number);
+// The same number in extended precision.
 long double input_number(std::int16_t file_number);
 // Closes the file number; a number that is not open is left alone.
 void close_file(std::int16_t file_number);

@@ -105,6 +105,15 @@ bool plain_integer_line(OpenFile& file, std::int64_t& value) {
   const std::uint8_t* bytes = file.buffer.get();
   const std::size_t count = file.count;
   std::size_t at = file.position;
+  // The commonest line of all, one digit: its three bytes tested at once.
+  if (at + 3 <= count) {
+    const auto digit = static_cast<unsigned>(bytes[at] - '0');
+    if (digit <= 9 && bytes[at + 1] == carriage_return && bytes[at + 2] == line_feed) {
+      file.position = static_cast<std::uint16_t>(at + 3);
+      value = digit;
+      return true;
+    }
+  }
   while (at < count && bytes[at] == blank) ++at;
   const bool negative = at < count && bytes[at] == '-';
   if (at < count && (bytes[at] == '+' || bytes[at] == '-')) ++at;
@@ -132,13 +141,13 @@ bool plain_integer_line(OpenFile& file, std::int64_t& value) {
 
 }  // namespace
 
-long double input_number(std::int16_t file_number) {
+ReadNumber read_number(std::int16_t file_number) {
   OpenFile* found = files::find_open_file(file_number);
   if (!found) raise_error(52);
   OpenFile& file = *found;
   if (file.mode != files::FileMode::input) raise_error(54);
   std::int64_t integer = 0;
-  if (plain_integer_line(file, integer)) return static_cast<long double>(integer);
+  if (plain_integer_line(file, integer)) return ReadNumber::of_integer(integer);
 
   std::size_t length = 0;
   bool finish = true, nothing_left = false;
@@ -165,10 +174,12 @@ long double input_number(std::int16_t file_number) {
   if (nothing_left) raise_error(62);  // the record holds the position of the blanks passed
 
   const std::string_view field(field_text.data(), length);
-  if (!field.empty() && field[0] != '&' && plain_integer_field(field, integer)) return static_cast<long double>(integer);
+  if (!field.empty() && field[0] != '&' && plain_integer_field(field, integer)) return ReadNumber::of_integer(integer);
   const FieldNumber number = convert_number_field(field);
   if (number.overflow) set_pending_numeric_error(6);
-  return number.value;
+  return ReadNumber::of_extended(number.value);
 }
+
+long double input_number(std::int16_t file_number) { return read_number(file_number).value(); }
 
 }  // namespace vornake

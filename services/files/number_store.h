@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "services/files/files.h"
+
 namespace vornake {
 
 // Rounds to the nearest integer, ties to the even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
@@ -28,6 +30,13 @@ inline std::int32_t store_rounded_int32(long double value) {
     return rounded;
   }
   return store_rounded_int32_extended(value);
+}
+
+// A number as read: an integer inside the range is its own rounding; the rest as above.
+inline std::int32_t store_rounded_int32(const ReadNumber& number) {
+  if (number.integer_form && number.integer >= -2147483647 - 1 && number.integer <= 2147483647)
+    return static_cast<std::int32_t>(number.integer);
+  return store_rounded_int32(number.value());
 }
 
 }  // namespace vornake

@@ -32,10 +32,17 @@ struct FileTable {
   // Memory of freed records, in the sizes they had: the services' memory is handed out from
   // the bottom up and never shrinks, so a later record reuses what a closed one left.
   std::vector<std::uint32_t> free_records;
+  // The record found last: a program reads one file number many times in a row. Cleared when
+  // a record leaves the table.
+  OpenFile* last_found = nullptr;
 };
 extern FileTable file_table;
 
-OpenFile* find_open_file(std::int16_t number);
+OpenFile* search_open_files(std::int16_t number);
+inline OpenFile* find_open_file(std::int16_t number) {
+  if (file_table.last_found && file_table.last_found->number == number) return file_table.last_found;
+  return search_open_files(number);
+}
 
 // One DOS request of the file operations: the critical-error record is cleared before it, and
 // afterwards a recorded hardware error, else a reported failure, gives the run-time error

@@ -231,15 +231,21 @@ TEST_F(FileInput, ThirtyTwoBitLimitsWhenStored) {
                         {"-2147483648", -2147483647 - 1, 0},
                         {"2147483648", 0, 6},
                         {"1E5000", 0, 6},
+                        {"-2147483649", 0, 6},
+                        {"+2147483647", 2147483647, 0},
+                        {"-0", 0, 0},
+                        {"999999999999999999", 0, 6},
                         {"2.5", 2, 0},
                         {"-3.5", -4, 0}};
+  // Stored from the extended value, and from the number as read (integers handed on as such).
+  for (const bool as_read : {false, true})
   for (const Case& c : cases) {
     std::int32_t element = 12345;
     const ProgramOutcome outcome = run([&] {
       pc::dos_put_memory_file("TITEL.DAT", std::string(c.text) + "\r\n");
       open_input(name("TITEL.DAT"), 1, 128);
       statement(7);
-      element = store_rounded_int32(input_number(1));
+      element = as_read ? store_rounded_int32(read_number(1)) : store_rounded_int32(input_number(1));
       check_pending_error();
     });
     EXPECT_EQ(static_cast<unsigned>(outcome.status), c.error) << c.text;

@@ -73,7 +73,7 @@ titel::RgbImage render(const std::string& name, Flash flash) {
     open_input(ByteString::literal("Titel.dat"), 1, 128);
     ArrayDescriptor a = dimension_array(0, static_cast<std::int16_t>(titel::number_count - 1), 4);
     for (reading = 0; reading < titel::number_count; ++reading) {
-      const long double number = input_number(1);
+      const ReadNumber number = read_number(1);
       store_int32(array_element(a, static_cast<std::int16_t>(reading)), store_rounded_int32(number));
       check_pending_error();
     }
