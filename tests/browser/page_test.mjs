@@ -287,7 +287,7 @@ test('full screen shows the screen 4:3 as large as the display allows, and the k
   await context.close();
 });
 
-test('embedded in a 640x350 frame the page shows the screen at scale 1 and nothing else', async () => {
+test('embedded in a 640x350 frame the page shows the screen at scale 1 and nothing else, in a larger one at the largest whole scale', async () => {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(`${server.url}/embedding-site.html`);
@@ -306,5 +306,10 @@ test('embedded in a 640x350 frame the page shows the screen at scale 1 and nothi
   assert.deepEqual(layout.scroll, [640, 350], 'no scroll bars');
   const shot = await page.locator('#f').screenshot();
   samePixels(await decodePng(page, shot), await decodePng(page, native.opening), 'the frame as shown');
+  // A larger frame: the largest whole scale that fits, still top-left.
+  await page.evaluate(() => { const f = document.getElementById('f'); f.width = 1300; f.height = 720; });
+  await until(frame, () => document.getElementById('screen').getBoundingClientRect().width === 1280, 'the screen at scale 2');
+  assert.deepEqual(await frame.evaluate(() => { const c = document.getElementById('screen').getBoundingClientRect(); return [c.left, c.top, c.width, c.height]; }),
+                   [0, 0, 1280, 700]);
   await context.close();
 });
