@@ -215,7 +215,16 @@ void run_batches(Session& s) {
         write(prompt());
         write_line(std::string_view(line).substr(p.from));
       }
-      builtins[p.builtin].run(s, std::string_view(line).substr(p.rest));
+      if (p.jump) {
+        b.next = p.jump;  // this GOTO found its label before: the lines have not changed
+      } else {
+        const CommandFunction run = builtins[p.builtin].run;
+        const std::size_t id = b.id;
+        run(s, std::string_view(line).substr(p.rest));
+        // A GOTO that found its label (the batch file goes on) remembers where it went.
+        if (run == command_goto && s.batch && s.batch->id == id && !s.leaving)
+          s.batch->prepared[at].jump = static_cast<std::uint32_t>(s.batch->next);
+      }
     } else {
       // The line is read before any command of it runs (one can start another batch file).
       run_batch_line(s, b.lines[at]);

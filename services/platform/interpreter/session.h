@@ -31,6 +31,7 @@ struct Batch {
     std::uint8_t from = 0, length = 0;  // the command text, as ECHO ON shows it
     std::uint8_t rest = 0;              // where the text after the command's name begins
     std::uint8_t builtin = 0;
+    std::uint32_t jump = 0;  // a GOTO's line to go on with, once it has found its label
   };
   std::vector<PreparedLine> prepared;  // by line, made with the first line run
 };
