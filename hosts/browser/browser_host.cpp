@@ -38,6 +38,9 @@ constexpr double blink_half_period_ms = 267;
 // a task of 50 ms as long), so drawing as fast as it goes keeps most of the time.
 constexpr double busy_slice_ms = 12;
 constexpr double unpaced_slice_ms = 40;
+// Reading the page's clock is a call out of the module; an unpaced run, which passes a pacing
+// point at every line it draws, reads it at every eighth.
+constexpr int unpaced_points_per_clock_read = 8;
 // A program that waits at a key with nothing to show or to play sleeps this long at a time
 // (a key wakes it at once).
 constexpr double idle_sleep_ms = 100;
@@ -174,6 +177,8 @@ class BrowserHost final : public Host {
     last_yield_ = emscripten_get_now();
   }
   void give_turn_if_due() {
+    if (slice_ms_ == unpaced_slice_ms && ++points_unread_ < unpaced_points_per_clock_read) return;
+    points_unread_ = 0;
     if (emscripten_get_now() - last_yield_ >= slice_ms_) yield_for(0);
   }
 
@@ -261,6 +266,7 @@ class BrowserHost final : public Host {
   Pacer pacer_;
   std::optional<LiveSpeakerFeed> feed_;
   const double slice_ms_;
+  int points_unread_ = 0;
   std::vector<float> samples_;
   std::uint64_t samples_sent_ = 0;
 
