@@ -1,5 +1,6 @@
 // Reading one number: the field is collected from the block buffer, finished, and converted.
 #include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
@@ -96,12 +97,21 @@ void finish_field(BlockCursor& in) {
   }
 }
 
+// What the reading of a plain integer line from the block came to.
+enum class PlainLine {
+  read,     // the value is read and the position is past its line
+  other,    // not such a line: nothing consumed
+  crosses,  // blanks, then sign and digits up to the block's end: the field goes on in the next
+};
+
 // The line number files mostly hold, read straight from the block: blanks, a plain integer
-// of up to 18 digits with an optional sign, then CR LF or a comma, all inside the block.
-// That is what the field rules read for it (the field ends at the CR or comma, which the
-// finish passes over with the LF), so the position moves past it and the value is the
-// integer. False, with nothing consumed, for anything else.
-bool plain_integer_line(OpenFile& file, std::int64_t& value) {
+// of up to 18 digits with an optional sign, then CR LF or a comma. That is what the field
+// rules read for it (the field ends at the CR or comma, which the finish passes over with
+// the LF), so the position moves past it and the value is the integer. A CR that is the
+// block's last byte is passed over as the finish does it: the next block is read, and its
+// first byte is passed over if it is the LF. Digits that run to the block's end are left
+// to the field rules, from `field_start` (after the blanks) on.
+PlainLine plain_integer_line(OpenFile& file, std::int64_t& value, std::size_t& field_start) {
   const std::uint8_t* bytes = file.buffer.get();
   const std::size_t count = file.count;
   std::size_t at = file.position;
@@ -111,10 +121,11 @@ bool plain_integer_line(OpenFile& file, std::int64_t& value) {
     if (digit <= 9 && bytes[at + 1] == carriage_return && bytes[at + 2] == line_feed) {
       file.position = static_cast<std::uint16_t>(at + 3);
       value = digit;
-      return true;
+      return PlainLine::read;
     }
   }
   while (at < count && bytes[at] == blank) ++at;
+  field_start = at;
   const bool negative = at < count && bytes[at] == '-';
   if (at < count && (bytes[at] == '+' || bytes[at] == '-')) ++at;
   const std::size_t first = at;
@@ -125,19 +136,29 @@ bool plain_integer_line(OpenFile& file, std::int64_t& value) {
     m = m * 10 + static_cast<std::int64_t>(d);
     ++at;
   }
-  if (at == first || at >= count) return false;
+  if (at == first) return PlainLine::other;
+  if (at >= count) return PlainLine::crosses;
   if (bytes[at] == carriage_return) {
-    if (at + 1 >= count || bytes[at + 1] != line_feed) return false;
+    if (at + 1 == count) {
+      file.position = static_cast<std::uint16_t>(count);
+      files::refill(file);
+      if (file.count != 0 && file.buffer[0] == line_feed) file.position = 1;
+      value = negative ? -m : m;
+      return PlainLine::read;
+    }
+    if (bytes[at + 1] != line_feed) return PlainLine::other;
     at += 2;
   } else if (bytes[at] == comma) {
     at += 1;
   } else {
-    return false;
+    return PlainLine::other;
   }
   file.position = static_cast<std::uint16_t>(at);
   value = negative ? -m : m;
-  return true;
+  return PlainLine::read;
 }
+
+[[gnu::noinline]] ReadNumber read_by_field_rules(OpenFile& file, bool crossing, std::size_t field_start);
 
 }  // namespace
 
@@ -146,19 +167,46 @@ ReadNumber read_number(std::int16_t file_number) {
   if (!found) raise_error(52);
   OpenFile& file = *found;
   if (file.mode != files::FileMode::input) raise_error(54);
+  // A block used up: the next one is read here, as the field rules' first look would read
+  // it; when there is none, that look finds no bytes left.
+  if (file.position == file.count) {
+    files::refill(file);
+    if (file.count == 0) raise_error(62);
+  }
   std::int64_t integer = 0;
-  if (plain_integer_line(file, integer)) return ReadNumber::of_integer(integer);
+  std::size_t field_start = 0;
+  const PlainLine line = plain_integer_line(file, integer, field_start);
+  if (line == PlainLine::read) return ReadNumber::of_integer(integer);
+  return read_by_field_rules(file, line == PlainLine::crosses, field_start);
+}
 
+namespace {
+
+// The general reading: the field gathered by the rules, then converted. With `crossing`, the
+// field began at `field_start` and runs to the block's end.
+ReadNumber read_by_field_rules(OpenFile& file, bool crossing, std::size_t field_start) {
+  std::int64_t integer = 0;
   std::size_t length = 0;
+  if (crossing) {
+    // The field rules take over at the block's end with the field as they would have
+    // gathered it (no TAB or LF among sign and digits).
+    length = file.count - field_start;
+    std::memcpy(field_text.data(), file.buffer.get() + field_start, length);
+    file.position = file.count;
+  }
+
   bool finish = true, nothing_left = false;
   {
     BlockCursor in(file);
-    int b = in.peek();
-    while (b == blank) {
-      in.consume();
+    int b = 0;
+    if (length == 0) {
       b = in.peek();
+      while (b == blank) {
+        in.consume();
+        b = in.peek();
+      }
+      nothing_left = b == no_more_bytes || b == end_of_file_mark;
     }
-    nothing_left = b == no_more_bytes || b == end_of_file_mark;
     for (; !nothing_left;) {
       length = in.scan_field(field_text.data(), length);
       if (length == field_capacity) break;
@@ -179,6 +227,8 @@ ReadNumber read_number(std::int16_t file_number) {
   if (number.overflow) set_pending_numeric_error(6);
   return ReadNumber::of_extended(number.value);
 }
+
+}  // namespace
 
 long double input_number(std::int16_t file_number) { return read_number(file_number).value(); }
 

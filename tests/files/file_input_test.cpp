@@ -181,6 +181,21 @@ TEST_F(FileInput, PlainIntegerLinesAndOtherFormsReadAsTheirFieldsConvert) {
   }
 }
 
+TEST_F(FileInput, LinesCrossingTheBlockReadAsInOneBlock) {
+  // Every block size cuts these lines somewhere: in the blanks, after the sign, among the
+  // digits, between CR and LF, and a CR that is the file's last byte.
+  const char* texts[] = {"7\r\n-12345678901\r\n  +42\r\n0\r\n", "1\r\n22\r\n333\r\n4444\r\n55555\r", "-9,8 , 7\r\n6\r",
+                         "123456789012345678\r\n1234567890123456789\r\n"};
+  for (const char* text : texts) {
+    const Reading whole = read_numbers(text, 4096);
+    for (std::int16_t block = 1; block <= 13; ++block) {
+      const Reading r = read_numbers(text, block);
+      EXPECT_EQ(r.values, whole.values) << "block size " << block << " of \"" << text << "\"";
+      EXPECT_EQ(r.error, whole.error) << "block size " << block;
+    }
+  }
+}
+
 TEST_F(FileInput, ANumberCostsNoSystemCallUntilItsBytesCrossTheBlock) {
   // Sixteen lines of eight bytes fill the first 128-byte block exactly; the seventeenth
   // number needs a refill, whose file-pointer call here meets a drive that is not ready.
