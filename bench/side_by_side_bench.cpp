@@ -245,6 +245,15 @@ void BM_TitelDat(benchmark::State& state, int peer) {
       vornake::close_file(1);
       benchmark::DoNotOptimize(as_int.back());
     }
+  } else if (peer == 2) {
+    // Our part of the reading that is not numbers: opening the file through the drive (its
+    // folder listed for the DOS name, the checks that keep a name inside the drive) and closing.
+    boot(disk_folder());
+    vornake::reset_files();
+    for (auto _ : state) {
+      vornake::open_input(vornake::ByteString::literal("Titel.dat"), 1, 128);
+      vornake::close_file(1);
+    }
   } else {
     std::ifstream in(disk_folder() + "/Titel.dat", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -258,9 +267,10 @@ void BM_TitelDat(benchmark::State& state, int peer) {
       benchmark::DoNotOptimize(as_double.back());
     }
   }
-  state.SetItemsProcessed(state.iterations() * picture_numbers);
+  if (peer != 2) state.SetItemsProcessed(state.iterations() * picture_numbers);
 }
 BENCHMARK_CAPTURE(BM_TitelDat, ours, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TitelDat, from_chars_double, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TitelDat, ours_open_and_close_only, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
