@@ -4,6 +4,7 @@
 #include <array>
 
 #include "hosts/common/cp437.h"
+#include "hosts/terminal/terminal_blocks.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
 
@@ -242,8 +243,22 @@ void compose_notice(Cells& out, const std::vector<std::string>& lines) {
 // that background or a full block in that foreground. All show the same two halves.
 // `run_follows`: the next cell written is a one-coloured cell of the same colour too, so a
 // new background pays for itself in the blanks after it.
+// A picture's block cell of two colours likewise: it or the block of the other parts with
+// the colours swapped, whichever keeps more of the colours in force.
 Cell cheapest_form(const Cell& want, const Cell* in_force, bool run_follows) {
-  if (want.glyph != upper_half_block || want.fg == default_colour || want.bg == default_colour) return want;
+  if (want.fg == default_colour || want.bg == default_colour) return want;
+  if (want.any_form && want.glyph != upper_half_block && in_force && want.fg != want.bg &&
+      block_mask(want.glyph) != not_a_block) {
+    const int as_is = (in_force->fg != want.fg) + (in_force->bg != want.bg);
+    const int swapped = (in_force->fg != want.bg) + (in_force->bg != want.fg);
+    if (swapped >= as_is) return want;
+    Cell c = want;
+    c.glyph = block_glyph(static_cast<BlockMask>(~block_mask(want.glyph) & block_all));
+    c.fg = want.bg;
+    c.bg = want.fg;
+    return c;
+  }
+  if (want.glyph != upper_half_block) return want;
   const std::uint32_t upper = want.fg, lower = want.bg;
   Cell c = want;
   if (upper == lower) {

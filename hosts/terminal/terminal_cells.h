@@ -20,6 +20,9 @@ struct Cell {
   std::uint32_t fg = default_colour;  // 0xRRGGBB or default_colour
   std::uint32_t bg = default_colour;
   bool blink = false;
+  // A cell of a character picture: any block element that fills the other parts, in the
+  // colours swapped, shows the same (a text cell's character is kept as it is).
+  bool any_form = false;
   bool operator==(const Cell&) const = default;
 };
 

@@ -4,7 +4,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
+
+#include "hosts/terminal/terminal_blocks.h"
 
 namespace vornake::host {
 
@@ -239,22 +243,114 @@ std::string PictureEncoder::image(GraphicsMethod method, const pc::RgbFrame& ima
   return encode_iterm(image, columns, rows);
 }
 
+namespace {
+
+// The colours of some pixels and how many of each; a part of a cell holds a handful (16 at
+// most in the EGA modes), more are not counted.
+struct ColourCount {
+  std::array<std::uint32_t, 16> colour{};
+  std::array<int, 16> count{};
+  std::size_t distinct = 0;
+  int total = 0;
+
+  void add(std::uint32_t p) {
+    ++total;
+    std::size_t i = 0;
+    while (i < distinct && colour[i] != p) ++i;
+    if (i == distinct) {
+      if (distinct == colour.size()) return;
+      colour[distinct++] = p;
+    }
+    ++count[i];
+  }
+  int of(std::uint32_t p) const {
+    for (std::size_t i = 0; i < distinct; ++i)
+      if (colour[i] == p) return count[i];
+    return 0;
+  }
+  // The commonest colour other than `besides` (the first found of equal counts); `fallback`
+  // when there is none.
+  std::uint32_t commonest(std::uint32_t besides, std::uint32_t fallback) const {
+    std::size_t best = distinct;
+    for (std::size_t i = 0; i < distinct; ++i)
+      if (colour[i] != besides && (best == distinct || count[i] > count[best])) best = i;
+    return best == distinct ? fallback : colour[best];
+  }
+};
+
+}  // namespace
+
 void PictureEncoder::symbols(const pc::RgbFrame& frame, Cells& out, int top, int left, int columns, int rows) {
   if (columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) return;
   ChafaCanvas* c = chafa_->canvas(CHAFA_PIXEL_MODE_SYMBOLS, frame, columns, rows, 0, 0);
+  // Where each pixel's centre falls: its cell, and its part of the cell's 2 columns and 6 rows.
+  auto split = [](int pixels, int cells, int parts, std::vector<int>& first, std::vector<std::uint8_t>& part) {
+    first.assign(static_cast<std::size_t>(cells) + 1, pixels);
+    part.resize(static_cast<std::size_t>(pixels));
+    for (int i = pixels - 1; i >= 0; --i) {
+      const auto at = static_cast<int>((2LL * i + 1) * cells * parts / (2LL * pixels));
+      first[static_cast<std::size_t>(at / parts)] = i;
+      part[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at % parts);
+    }
+    for (int n = cells - 1; n >= 0; --n)
+      first[static_cast<std::size_t>(n)] = std::min(first[static_cast<std::size_t>(n)], first[static_cast<std::size_t>(n) + 1]);
+  };
+  std::vector<int> first_x, first_y;
+  std::vector<std::uint8_t> part_x, part_y;
+  split(frame.width, columns, 2, first_x, part_x);
+  split(frame.height, rows, 6, first_y, part_y);
   for (int row = 0; row < rows && top + row < out.rows; ++row) {
     for (int col = 0; col < columns && left + col < out.columns; ++col) {
-      gint fg = 0, bg = 0;
-      chafa_canvas_get_colors_at(c, col, row, &fg, &bg);
       Cell& cell = out.at(top + row, left + col);
       cell.glyph = static_cast<char32_t>(chafa_canvas_get_char_at(c, col, row));
-      cell.fg = static_cast<std::uint32_t>(fg) & 0xFFFFFF;
-      cell.bg = static_cast<std::uint32_t>(bg) & 0xFFFFFF;
       cell.blink = false;
-      // A blank shows only its background, a full block only its foreground: the other
-      // colour is made the same, so it is never sent.
-      if (cell.glyph == U' ') cell.fg = cell.bg;
-      if (cell.glyph == U'\u2588') cell.bg = cell.fg;
+      const BlockMask mask = block_mask(cell.glyph);
+      if (mask == not_a_block) {
+        // Not one of ours (no symbol map gives one): libchafa's own colours, its parts' mean.
+        gint fg = 0, bg = 0;
+        chafa_canvas_get_colors_at(c, col, row, &fg, &bg);
+        cell.fg = static_cast<std::uint32_t>(fg) & 0xFFFFFF;
+        cell.bg = static_cast<std::uint32_t>(bg) & 0xFFFFFF;
+        continue;
+      }
+      // libchafa chose which parts of the cell the symbol fills; each side shows a colour its
+      // pixels actually have, so neighbouring cells share colours (and the codes between them
+      // are left out), and a cell without the flashing colour stays the same at a flash.
+      ColourCount filled, empty;
+      for (int y = first_y[static_cast<std::size_t>(row)]; y < first_y[static_cast<std::size_t>(row) + 1]; ++y) {
+        const std::uint32_t* line = frame.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
+        const unsigned part_row = part_y[static_cast<std::size_t>(y)] * 2u;
+        for (int x = first_x[static_cast<std::size_t>(col)]; x < first_x[static_cast<std::size_t>(col) + 1]; ++x)
+          (mask >> (part_row + part_x[static_cast<std::size_t>(x)]) & 1 ? filled : empty).add(line[x] & 0xFFFFFF);
+      }
+      constexpr std::uint32_t none = default_colour;
+      std::uint32_t fg = filled.commonest(none, none), bg = empty.commonest(none, none);
+      if (fg == none) fg = bg;
+      if (bg == none) bg = fg;
+      if (fg == bg && filled.total > 0 && empty.total > 0) {
+        // Both sides hold most of one colour: the side where it has the smaller share shows
+        // its next colour, so a thin line the symbol was chosen for is not lost.
+        if (static_cast<long long>(filled.of(fg)) * empty.total <= static_cast<long long>(empty.of(bg)) * filled.total) {
+          fg = filled.commonest(bg, bg);
+          if (fg == bg) bg = empty.commonest(fg, fg);
+        } else {
+          bg = empty.commonest(fg, fg);
+          if (fg == bg) fg = filled.commonest(bg, bg);
+        }
+      }
+      if (fg == none) fg = bg = 0;  // a cell without pixels (a picture smaller than its cells)
+      if (fg == bg) {
+        // One colour: written as a blank or a full block, whichever the colours in force favour.
+        cell.glyph = upper_half_block;
+      } else if (!(mask & 1)) {
+        // The form that fills the upper left part, so the same picture always gives the same
+        // cell whichever form libchafa chose.
+        cell.glyph = block_glyph(static_cast<BlockMask>(~mask & block_all));
+        std::swap(fg, bg);
+      }
+      cell.fg = fg;
+      cell.bg = bg;
+      cell.any_form = true;
     }
   }
   chafa_canvas_unref(c);
