@@ -3,7 +3,8 @@
 # "headless: stopped by SIG...": the title's opening and picture, setup's dialogue, a batch
 # file's GOTO loop, a long copy (no temporary file left, the old target kept) and a host
 # program named by COMSPEC (it and what it started are gone when setup has ended). Then a
-# copy killed with SIGKILL leaves its temporary file, and the next install clears it.
+# copy that replaces a file, killed with SIGKILL, leaves its temporary file, and the next install
+# clears it (a copy to a new name has no temporary file: it is written under its name).
 # Arguments: title binary, setup binary, source folder. Exit 77 = skipped.
 set -u
 title=$(readlink -f "${1:?title binary}")
@@ -161,7 +162,8 @@ for p in "$(cat "$work/run/child.pid")" "$(cat "$work/run/sleep.pid")"; do
 done
 echo "ok: a second signal ends the run at once and kills the host program that ignored the first"
 
-# SIGKILL in the middle of a copy leaves the temporary file; the next install clears it.
+# SIGKILL in the middle of a copy onto an old file leaves the temporary file; the next install
+# clears it.
 start_phase long-copy
 within 60 ready || fail "the copy to be killed was never seen"
 kill -KILL "$pid"
