@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "services/frame/frame.h"
+#include "services/numeric/extended.h"
 #include "services/platform/host_port.h"
 #include "services/platform/video_bios.h"
 
@@ -266,8 +267,8 @@ ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
   float m = 0, b = 0;
   if (!vertical) {
     // Extended-precision intermediates, each result rounded to a 32-bit float when stored.
-    m = static_cast<float>(static_cast<long double>(fy2 - fy1) / static_cast<long double>(fx2 - fx1));
-    b = static_cast<float>(static_cast<long double>(fy1) - static_cast<long double>(fx1) * m);
+    m = static_cast<float>(static_cast<Extended>(fy2 - fy1) / static_cast<Extended>(fx2 - fx1));
+    b = static_cast<float>(static_cast<Extended>(fy1) - static_cast<Extended>(fx1) * m);
   }
   auto outcode = [&](float x, float y) {
     int code = x < left ? 1 : (x > right ? 2 : 0);
@@ -292,16 +293,16 @@ ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
       if (y > bottom) y = bottom;
     } else if (x < left) {
       x = left;
-      y = static_cast<float>(static_cast<long double>(left) * m + b);
+      y = static_cast<float>(static_cast<Extended>(left) * m + b);
     } else if (x > right) {
       x = right;
-      y = static_cast<float>(static_cast<long double>(right) * m + b);
+      y = static_cast<float>(static_cast<Extended>(right) * m + b);
     } else if (y < top) {
       y = top;
-      x = static_cast<float>((static_cast<long double>(top) - b) / m);
+      x = static_cast<float>((static_cast<Extended>(top) - b) / m);
     } else if (y > bottom) {
       y = bottom;
-      x = static_cast<float>((static_cast<long double>(bottom) - b) / m);
+      x = static_cast<float>((static_cast<Extended>(bottom) - b) / m);
     }
   }
   return {accepted, round_to_int(fx1), round_to_int(fy1), round_to_int(fx2), round_to_int(fy2)};

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "services/keyboard_strings/byte_string.h"
+#include "services/numeric/extended.h"
 
 namespace vornake {
 
@@ -17,27 +18,27 @@ void open_input(const ByteString& name, std::int16_t file_number, std::int16_t b
 struct ReadNumber {
   bool integer_form;
   std::int64_t integer;  // in the integer form
-  long double extended;  // otherwise (left unset for an integer: an extended store is slow)
+  Extended extended;     // otherwise (left unset for an integer: an extended store is slow)
   static ReadNumber of_integer(std::int64_t value) {
     ReadNumber n;
     n.integer_form = true;
     n.integer = value;
     return n;
   }
-  static ReadNumber of_extended(long double value) {
+  static ReadNumber of_extended(Extended value) {
     ReadNumber n;
     n.integer_form = false;
     n.integer = 0;
     n.extended = value;
     return n;
   }
-  long double value() const { return integer_form ? static_cast<long double>(integer) : extended; }
+  Extended value() const { return integer_form ? static_cast<Extended>(integer) : extended; }
 };
 // The next number of the file. Errors: 52 (not open), 62 (no bytes left, or the end-of-file
 // mark 26 next), or a DOS failure's number while refilling.
 ReadNumber read_number(std::int16_t file_number);
 // The same number in extended precision.
-long double input_number(std::int16_t file_number);
+Extended input_number(std::int16_t file_number);
 // Closes the file number; a number that is not open is left alone.
 void close_file(std::int16_t file_number);
 // The end of the program closes every file still open (DOS failures are not reported then).

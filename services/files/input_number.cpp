@@ -230,6 +230,6 @@ ReadNumber read_by_field_rules(OpenFile& file, bool crossing, std::size_t field_
 
 }  // namespace
 
-long double input_number(std::int16_t file_number) { return read_number(file_number).value(); }
+Extended input_number(std::int16_t file_number) { return read_number(file_number).value(); }
 
 }  // namespace vornake

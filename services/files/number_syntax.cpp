@@ -7,22 +7,22 @@ namespace vornake {
 
 // Written as 64-bit mantissas and binary exponents, so they are the same bits whatever the
 // compiler's decimal conversion does; each is 10^n rounded to the nearest extended value.
-const std::array<long double, 10> extended_powers_of_ten = {
-    0x0000000005F5E100p+0L,      // 10^8
-    0x002386F26FC10000p+0L,      // 10^16
-    0x9DC5ADA82B70B59Ep+43L,     // 10^32
-    0xC2781F49FFCFA6D5p+149L,    // 10^64
-    0x93BA47C980E98CE0p+362L,    // 10^128
-    0xAA7EEBFB9DF9DE8Ep+787L,    // 10^256
-    0xE319A0AEA60E91C7p+1637L,   // 10^512
-    0xC976758681750C17p+3338L,   // 10^1024
-    0x9E8B3B5DC53D5DE5p+6740L,   // 10^2048
-    0xC46052028A20979Bp+13543L,  // 10^4096
+constinit const std::array<Extended, 10> extended_powers_of_ten = {
+    extended_scaled(0x0000000005F5E100u, 0),      // 10^8
+    extended_scaled(0x002386F26FC10000u, 0),      // 10^16
+    extended_scaled(0x9DC5ADA82B70B59Eu, 43),     // 10^32
+    extended_scaled(0xC2781F49FFCFA6D5u, 149),    // 10^64
+    extended_scaled(0x93BA47C980E98CE0u, 362),    // 10^128
+    extended_scaled(0xAA7EEBFB9DF9DE8Eu, 787),    // 10^256
+    extended_scaled(0xE319A0AEA60E91C7u, 1637),   // 10^512
+    extended_scaled(0xC976758681750C17u, 3338),   // 10^1024
+    extended_scaled(0x9E8B3B5DC53D5DE5u, 6740),   // 10^2048
+    extended_scaled(0xC46052028A20979Bu, 13543),  // 10^4096
 };
 
 namespace {
 
-constexpr std::array<long double, 8> small_powers = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L};
+constexpr std::array<Extended, 8> small_powers = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 constexpr unsigned ten_to_4096 = 4096;
 constexpr int max_exponent_magnitude = 9999;
 constexpr int decimal_range = 4933;  // |P + E| from which the value is 2^127 or 0
@@ -32,7 +32,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Radix form: "&H", "&O", "&Q", "&B", or "&" with an octal digit; an unsigned 16-bit value
 // read as signed. A value beyond 65535 makes the whole number 0.
-long double radix_value(std::string_view text) {
+Extended radix_value(std::string_view text) {
   std::size_t i = 1;
   unsigned radix = 8;
   if (i < text.size()) {
@@ -102,14 +102,14 @@ FieldNumber decimal_field_value(std::string_view text) {
   if (significant == 0) return out;
   const int magnitude = p + exponent;
   if (magnitude >= decimal_range) {
-    out.value = 0x1p127L;
+    out.value = extended_scaled(1, 127);
   } else if (magnitude <= -decimal_range) {
     out.value = 0;
   } else {
     const int k = magnitude - std::min(significant, max_mantissa_digits);
-    const auto mantissa = static_cast<long double>(m);
-    const long double power = k == 0 ? 1.0L : built_power_of_ten(static_cast<unsigned>(k < 0 ? -k : k));
-    if (std::isinf(power)) {
+    const auto mantissa = static_cast<Extended>(m);
+    const Extended power = k == 0 ? Extended(1) : built_power_of_ten(static_cast<unsigned>(k < 0 ? -k : k));
+    if (is_infinite(power)) {
       out.overflow = true;
       out.value = 0;
     } else {
@@ -120,10 +120,10 @@ FieldNumber decimal_field_value(std::string_view text) {
   return out;
 }
 
-long double built_power_of_ten(unsigned n) {
+Extended built_power_of_ten(unsigned n) {
   const bool beyond = n > ten_to_4096;
   if (beyond) n -= ten_to_4096;
-  long double power = small_powers[n % 8];
+  Extended power = small_powers[n % 8];
   unsigned bits = n / 8;
   for (std::size_t i = 0; bits != 0 && i < extended_powers_of_ten.size(); ++i, bits >>= 1)
     if (bits & 1u) power *= extended_powers_of_ten[i];
@@ -136,7 +136,7 @@ FieldNumber convert_number_field(std::string_view field) {
   FieldNumber out;
   std::int64_t integer = 0;
   if (plain_integer_field(field, integer)) {
-    out.value = static_cast<long double>(integer);
+    out.value = static_cast<Extended>(integer);
     return out;
   }
   return decimal_field_value(field);

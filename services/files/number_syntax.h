@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "services/numeric/extended.h"
+
 namespace vornake {
 
 struct FieldNumber {
-  long double value = 0;
+  Extended value = 0;
   // A power of ten too large for extended precision was built (a tiny decimal such as
   // 0.1E-4932): the floating-point overflow the program's statement then raises as error 6.
   bool overflow = false;
@@ -41,10 +43,10 @@ inline bool plain_integer_field(std::string_view text, std::int64_t& value) {
 }
 
 // 10^8, 10^16, 10^32, ... 10^4096 as correctly rounded extended values: entry i is 10^(8 * 2^i).
-extern const std::array<long double, 10> extended_powers_of_ten;
+extern const std::array<Extended, 10> extended_powers_of_ten;
 // 10^n for 0 <= n <= 4950, built as the decimal conversion builds it: the exact 10^(n mod 8),
 // times the table entries for the set bits of n div 8, lowest first; beyond 4096, the power of
 // n - 4096 built so and then times 10^4096. Infinite when it leaves the extended range.
-long double built_power_of_ten(unsigned n);
+Extended built_power_of_ten(unsigned n);
 
 }  // namespace vornake
