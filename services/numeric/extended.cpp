@@ -79,7 +79,7 @@ Parts unpack(SoftExtended x) {
     const int shift = leading_zeros(s);
     return {Parts::finite, negative, 1 - bias - shift, s << shift};
   }
-  if ((s & top_bit) == 0) return {Parts::nan, negative, 0, 0};  // an unnormal: invalid, as the 387 on
+  if ((s & top_bit) == 0) return {Parts::nan, negative, 0, 0};  // an unnormal: an invalid operand
   return {Parts::finite, negative, e - bias, s};
 }
 

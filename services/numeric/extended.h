@@ -1,7 +1,7 @@
 // The coprocessor's 80-bit extended format: sign, 15-bit exponent (bias 16383) and a 64-bit
 // significand with its integer bit written out. Number reading and line clipping compute in it.
-// Where the compiler's long double is that format (x86), Extended is long double and the
-// hardware does the work; elsewhere (the page's WebAssembly, whose long double has a 113-bit
+// Where the compiler's long double is that format, Extended is long double and the
+// coprocessor does the work; elsewhere (the page's WebAssembly, whose long double has a 113-bit
 // significand) SoftExtended rounds every result as the coprocessor does with its power-up
 // control word: 64-bit precision, round to nearest even, every exception masked (denormal
 // results, infinity on overflow, the indefinite NaN for an invalid operation).

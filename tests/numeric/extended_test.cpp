@@ -1,10 +1,12 @@
-// The software extended arithmetic against the coprocessor's own (long double on x86),
+// The software extended arithmetic against the coprocessor's own (long double, where the
+// compiler gives it that format),
 // compared as 80-bit register images: sign, exponent and the 64-bit significand.
 #include "services/numeric/extended.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -18,10 +20,8 @@ namespace {
 constexpr bool hardware_extended =
     std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::max_exponent == 16384;
 
-#if defined(__x86_64__) || defined(__i386__)
-// The native build keeps the hardware's arithmetic: the model's results stay its own.
-static_assert(std::is_same_v<Extended, long double>);
-#endif
+// Where the hardware has the format the model keeps it: its results stay the coprocessor's own.
+static_assert(!hardware_extended || std::is_same_v<Extended, long double>);
 
 struct Image {
   std::uint16_t sign_exponent;
@@ -116,7 +116,7 @@ std::vector<SoftExtended> edge_values() {
       bits(0, 0), bits(0x8000, 0),                                  // zeros
       bits(0, 1), bits(0x8000, 1), bits(0, 2), bits(0, 3),          // smallest denormals
       bits(0, top - 1), bits(0, top >> 1), bits(0, 0x5555555555555555u),  // largest denormals
-      bits(1, top), bits(1, top + 1), bits(0x8001, ~0ull),         // smallest normals
+      bits(1, top), bits(1, top + 1), bits(1, top + 3), bits(0x8001, ~0ull),  // smallest normals
       bits(0x7FFE, ~0ull), bits(0x7FFE, top), bits(0xFFFE, ~0ull), // largest finite
       bits(0x7FFF, top), bits(0xFFFF, top),                         // infinities
       bits(0x7FFF, top | 0x4000000000000000u), bits(0xFFFF, top | 0x4000000000000123u),  // quiet NaNs
@@ -201,6 +201,7 @@ TEST(SoftExtended, EdgeCasesMatchTheCoprocessor) {
     c.binary(SoftExtended(std::uint64_t{0xFFFFFFFFFFFFFFFFu} - static_cast<std::uint64_t>(k)), SoftExtended(2));
   }
   EXPECT_GT(c.count(), 10000);
+  std::printf("compared %ld operations bit for bit\n", c.count());
 }
 
 TEST(SoftExtended, RandomOperationsMatchTheCoprocessor) {
@@ -256,6 +257,7 @@ TEST(SoftExtended, PowersOfTenAndTheirQuotientsMatchTheCoprocessor) {
     }
   }
   EXPECT_GT(c.count(), 200000);
+  std::printf("compared %ld operations bit for bit\n", c.count());
 }
 
 // The clipping's slopes and intercepts: float operands, an extended quotient, product and sum,
@@ -282,6 +284,7 @@ TEST(SoftExtended, ClippingArithmeticMatchesTheCoprocessor) {
             float_bits(static_cast<float>((static_cast<long double>(edge) - hb) / hm)));
   }
   EXPECT_GT(c.count(), 500000);
+  std::printf("compared %ld operations bit for bit\n", c.count());
 }
 
 }  // namespace
