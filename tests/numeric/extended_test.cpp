@@ -229,6 +229,24 @@ TEST(SoftExtended, RandomOperationsMatchTheCoprocessor) {
   std::printf("compared %ld operations bit for bit\n", c.count());
 }
 
+// The constants the services write as binary mantissas and small numbers come out as the
+// hardware's bits in either type.
+TEST(SoftExtended, ConstantsAreTheHardwareBits) {
+  if (!hardware_extended) GTEST_SKIP() << "no hardware extended format to compare with";
+  const struct {
+    std::uint64_t significand;
+    int exponent;
+  } scaled[] = {{0x5F5E100u, 0}, {0x9DC5ADA82B70B59Eu, 43}, {0xC46052028A20979Bu, 13543}, {1, 127}, {3, -2}, {1, -16382}};
+  for (const auto& c : scaled)
+    EXPECT_EQ(show(image(extended_scaled<SoftExtended>(c.significand, c.exponent))),
+              show(image(extended_scaled<long double>(c.significand, c.exponent))))
+        << std::hex << c.significand << " * 2^" << std::dec << c.exponent;
+  for (const double d : {0.5, -4294967296.0, 4294967296.0, 1e300, 5e-324, -0.0})
+    EXPECT_EQ(show(image(SoftExtended(d))), show(image(static_cast<long double>(d)))) << d;
+  for (const int i : {0, 1, 10, 10000000, -32768, 65535})
+    EXPECT_EQ(show(image(SoftExtended(i))), show(image(static_cast<long double>(i)))) << i;
+}
+
 // The decimal conversion's powers of ten, built as it builds them, and an 18-digit mantissa
 // times and divided by each: the products that reach 10^4932 and overflow beyond it.
 TEST(SoftExtended, PowersOfTenAndTheirQuotientsMatchTheCoprocessor) {
