@@ -41,7 +41,7 @@ inline constexpr std::string_view pipe_file_error = "Fehler beim Anlegen der Zwi
 inline constexpr std::string_view no_printer = "Kein Drucker angeschlossen: PRN kann nichts ausgeben";
 inline constexpr std::string_view out_of_memory = "Nicht gen\x81" "gend Speicher";
 inline constexpr std::string_view for_nested = "FOR kann nicht verschachtelt werden";
-inline constexpr std::string_view version = "MS-DOS Version ";  // then "5.00"
+inline constexpr std::string_view version = "DOS Version ";  // then "5.00"
 inline constexpr std::string_view invalid_switch = "Ung\x81" "ltiger Schalter - /";  // then the switch
 inline constexpr std::string_view choice_keys = "JN";  // CHOICE's answers when /C names none
 // DIR's size column for an entry that leads out of the drive.
