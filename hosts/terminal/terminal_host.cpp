@@ -27,6 +27,7 @@
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_graphics.h"
 #include "hosts/terminal/terminal_picture.h"
+#include "hosts/terminal/terminal_symbols.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/common/pacing.h"
 #include "services/platform/clock.h"
@@ -412,10 +413,10 @@ class TerminalHost final : public Host {
     sent_image_ = scaled_;
   }
 
-  // The symbol cells of the picture in these colours. Choosing them is costly (libchafa tries
-  // its symbols on every cell's pixels: more than a core at the redraw rate), and a flash
-  // alternates a few sets of colours over one picture: the cells of each set are kept until
-  // the picture changes.
+  // The symbol cells of the picture in these colours. Choosing them counts every pixel's
+  // colour into its parts (up to 3 ms for a 640x350 picture, some per cent of a core at the
+  // redraw rate), and a flash alternates a few sets of colours over one picture: the cells of
+  // each set are kept until the picture changes.
   const Cells& symbol_picture(const pc::ShownColours& colours, int columns, int rows) {
     ++symbol_clock_;
     for (SymbolPicture& p : symbol_pictures_)
@@ -431,7 +432,7 @@ class TerminalHost final : public Host {
     p.colours = colours;
     p.used = symbol_clock_;
     p.cells.reset(columns, rows);
-    encoder().symbols(frame_, p.cells, 0, 0, columns, rows);
+    compose_symbols(frame_, colours[0], p.cells, 0, 0, columns, rows);
     return p.cells;
   }
 

@@ -1,14 +1,9 @@
 #include "hosts/terminal/terminal_picture.h"
 
-#include <chafa.h>
 #include <png.h>
 
 #include <algorithm>
-#include <array>
-#include <utility>
 #include <vector>
-
-#include "hosts/terminal/terminal_blocks.h"
 
 namespace vornake::host {
 
@@ -37,49 +32,6 @@ PictureFit fit_picture_cells(int columns, int rows, int cell_width, int cell_hei
   if (c <= 0 || r <= 0) return {0, 0};
   return {c, r};
 }
-
-struct PictureEncoder::Chafa {
-  ChafaSymbolMap* symbol_map = nullptr;
-  std::vector<std::uint8_t> rgba;
-
-  Chafa() {
-    symbol_map = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbol_map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                                         CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
-                                                                         CHAFA_SYMBOL_TAG_SEXTANT));
-  }
-  ~Chafa() {
-    chafa_symbol_map_unref(symbol_map);
-  }
-
-  // A canvas of columns x rows cells with `frame` drawn into it, exact colours, no dithering.
-  ChafaCanvas* canvas(ChafaPixelMode mode, const pc::RgbFrame& frame, int columns, int rows, int cell_width,
-                      int cell_height) {
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    if (cell_width > 0 && cell_height > 0) chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
-    chafa_canvas_config_set_pixel_mode(config, mode);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
-    chafa_canvas_config_set_symbol_map(config, symbol_map);
-    chafa_canvas_config_set_work_factor(config, 1.0f);
-    ChafaCanvas* c = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    rgba.resize(frame.pixels.size() * 4);
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-      const std::uint32_t p = frame.pixels[i];
-      rgba[4 * i] = static_cast<std::uint8_t>(p >> 16);
-      rgba[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
-      rgba[4 * i + 2] = static_cast<std::uint8_t>(p);
-      rgba[4 * i + 3] = 0xFF;
-    }
-    chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), frame.width, frame.height,
-                                 frame.width * 4);
-    return c;
-  }
-};
 
 namespace {
 
@@ -231,9 +183,6 @@ std::string encode_sixel(const pc::RgbFrame& image) {
   return out;
 }
 
-PictureEncoder::PictureEncoder() : chafa_(std::make_unique<Chafa>()) {}
-PictureEncoder::~PictureEncoder() = default;
-
 std::string PictureEncoder::image(GraphicsMethod method, const pc::RgbFrame& image, int columns, int rows,
                                   int cell_width, int cell_height) {
   if (columns <= 0 || rows <= 0 || image.width <= 0 || image.height <= 0) return {};
@@ -241,119 +190,6 @@ std::string PictureEncoder::image(GraphicsMethod method, const pc::RgbFrame& ima
   if (method == GraphicsMethod::sixel) return encode_sixel(image);
   if (method == GraphicsMethod::kitty) return encode_kitty(image, columns, rows);
   return encode_iterm(image, columns, rows);
-}
-
-namespace {
-
-// The colours of some pixels and how many of each; a part of a cell holds a handful (16 at
-// most in the EGA modes), more are not counted.
-struct ColourCount {
-  std::array<std::uint32_t, 16> colour{};
-  std::array<int, 16> count{};
-  std::size_t distinct = 0;
-  int total = 0;
-
-  void add(std::uint32_t p) {
-    ++total;
-    std::size_t i = 0;
-    while (i < distinct && colour[i] != p) ++i;
-    if (i == distinct) {
-      if (distinct == colour.size()) return;
-      colour[distinct++] = p;
-    }
-    ++count[i];
-  }
-  int of(std::uint32_t p) const {
-    for (std::size_t i = 0; i < distinct; ++i)
-      if (colour[i] == p) return count[i];
-    return 0;
-  }
-  // The commonest colour other than `besides` (the first found of equal counts); `fallback`
-  // when there is none.
-  std::uint32_t commonest(std::uint32_t besides, std::uint32_t fallback) const {
-    std::size_t best = distinct;
-    for (std::size_t i = 0; i < distinct; ++i)
-      if (colour[i] != besides && (best == distinct || count[i] > count[best])) best = i;
-    return best == distinct ? fallback : colour[best];
-  }
-};
-
-}  // namespace
-
-void PictureEncoder::symbols(const pc::RgbFrame& frame, Cells& out, int top, int left, int columns, int rows) {
-  if (columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) return;
-  ChafaCanvas* c = chafa_->canvas(CHAFA_PIXEL_MODE_SYMBOLS, frame, columns, rows, 0, 0);
-  // Where each pixel's centre falls: its cell, and its part of the cell's 2 columns and 6 rows.
-  auto split = [](int pixels, int cells, int parts, std::vector<int>& first, std::vector<std::uint8_t>& part) {
-    first.assign(static_cast<std::size_t>(cells) + 1, pixels);
-    part.resize(static_cast<std::size_t>(pixels));
-    for (int i = pixels - 1; i >= 0; --i) {
-      const auto at = static_cast<int>((2LL * i + 1) * cells * parts / (2LL * pixels));
-      first[static_cast<std::size_t>(at / parts)] = i;
-      part[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at % parts);
-    }
-    for (int n = cells - 1; n >= 0; --n)
-      first[static_cast<std::size_t>(n)] = std::min(first[static_cast<std::size_t>(n)], first[static_cast<std::size_t>(n) + 1]);
-  };
-  std::vector<int> first_x, first_y;
-  std::vector<std::uint8_t> part_x, part_y;
-  split(frame.width, columns, 2, first_x, part_x);
-  split(frame.height, rows, 6, first_y, part_y);
-  for (int row = 0; row < rows && top + row < out.rows; ++row) {
-    for (int col = 0; col < columns && left + col < out.columns; ++col) {
-      Cell& cell = out.at(top + row, left + col);
-      cell.glyph = static_cast<char32_t>(chafa_canvas_get_char_at(c, col, row));
-      cell.blink = false;
-      const BlockMask mask = block_mask(cell.glyph);
-      if (mask == not_a_block) {
-        // Not one of ours (no symbol map gives one): libchafa's own colours, its parts' mean.
-        gint fg = 0, bg = 0;
-        chafa_canvas_get_colors_at(c, col, row, &fg, &bg);
-        cell.fg = static_cast<std::uint32_t>(fg) & 0xFFFFFF;
-        cell.bg = static_cast<std::uint32_t>(bg) & 0xFFFFFF;
-        continue;
-      }
-      // libchafa chose which parts of the cell the symbol fills; each side shows a colour its
-      // pixels actually have, so neighbouring cells share colours (and the codes between them
-      // are left out), and a cell without the flashing colour stays the same at a flash.
-      ColourCount filled, empty;
-      for (int y = first_y[static_cast<std::size_t>(row)]; y < first_y[static_cast<std::size_t>(row) + 1]; ++y) {
-        const std::uint32_t* line = frame.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
-        const unsigned part_row = part_y[static_cast<std::size_t>(y)] * 2u;
-        for (int x = first_x[static_cast<std::size_t>(col)]; x < first_x[static_cast<std::size_t>(col) + 1]; ++x)
-          (mask >> (part_row + part_x[static_cast<std::size_t>(x)]) & 1 ? filled : empty).add(line[x] & 0xFFFFFF);
-      }
-      constexpr std::uint32_t none = default_colour;
-      std::uint32_t fg = filled.commonest(none, none), bg = empty.commonest(none, none);
-      if (fg == none) fg = bg;
-      if (bg == none) bg = fg;
-      if (fg == bg && filled.total > 0 && empty.total > 0) {
-        // Both sides hold most of one colour: the side where it has the smaller share shows
-        // its next colour, so a thin line the symbol was chosen for is not lost.
-        if (static_cast<long long>(filled.of(fg)) * empty.total <= static_cast<long long>(empty.of(bg)) * filled.total) {
-          fg = filled.commonest(bg, bg);
-          if (fg == bg) bg = empty.commonest(fg, fg);
-        } else {
-          bg = empty.commonest(fg, fg);
-          if (fg == bg) fg = filled.commonest(bg, bg);
-        }
-      }
-      if (fg == none) fg = bg = 0;  // a cell without pixels (a picture smaller than its cells)
-      if (fg == bg) {
-        // One colour: written as a blank or a full block, whichever the colours in force favour.
-        cell.glyph = upper_half_block;
-      } else if (!(mask & 1)) {
-        // The form that fills the upper left part, so the same picture always gives the same
-        // cell whichever form libchafa chose.
-        cell.glyph = block_glyph(static_cast<BlockMask>(~mask & block_all));
-        std::swap(fg, bg);
-      }
-      cell.fg = fg;
-      cell.bg = bg;
-      cell.any_form = true;
-    }
-  }
-  chafa_canvas_unref(c);
 }
 
 }  // namespace vornake::host

@@ -1,8 +1,6 @@
-// The graphics modes' picture as the terminal shows it: an image sequence (kitty, sixel,
-// iTerm2) for the cells the picture occupies, or character cells of sextants, quadrants and
-// half blocks, which libchafa chooses. Only this file and its .cpp know libchafa.
+// The graphics modes' picture as an image sequence (kitty, sixel, iTerm2) for the cells it
+// occupies; terminal_symbols.h makes the character cells.
 #pragma once
-#include <memory>
 #include <string>
 
 #include "hosts/terminal/terminal_cells.h"
@@ -35,23 +33,10 @@ std::string encode_sixel(const pc::RgbFrame& image);
 
 class PictureEncoder {
  public:
-  PictureEncoder();
-  ~PictureEncoder();
-  PictureEncoder(const PictureEncoder&) = delete;
-  PictureEncoder& operator=(const PictureEncoder&) = delete;
-
   // The image sequence that shows `image` (already at its pixel size, a whole number of
   // cells of cell_width x cell_height) in columns x rows cells from the cursor's cell.
   std::string image(GraphicsMethod method, const pc::RgbFrame& image, int columns, int rows, int cell_width,
                     int cell_height);
-
-  // `frame` as columns x rows symbol cells at (top, left) of `out`, in 24-bit colour (the
-  // terminal device brings the colours down to its depth).
-  void symbols(const pc::RgbFrame& frame, Cells& out, int top, int left, int columns, int rows);
-
- private:
-  struct Chafa;
-  std::unique_ptr<Chafa> chafa_;
 };
 
 // Deletes every image placed with the kitty protocol, with their data.

@@ -125,6 +125,25 @@ TEST(TerminalCells, HalfBlocksAreWrittenInTheFormWithTheFewestColourChanges) {
   EXPECT_EQ(paint_changes(shown, wanted, codes, false), "<0,0>[0000AA/0000AA] [0]");
 }
 
+// A picture's block cell is written as it is or as the block of its other parts with the
+// colours swapped, whichever keeps more of the colours in force; a text cell keeps its
+// character.
+TEST(TerminalCells, PictureBlocksAreWrittenInTheFormThatKeepsTheColours) {
+  const FakeCodes codes;
+  Cells shown, wanted;
+  shown.reset(5, 1);
+  wanted.reset(5, 1);
+  const char32_t upper_left_sextant = U'\U0001FB00';
+  wanted.at(0, 0) = Cell{upper_left_sextant, 0x55FF55, 0x000000, false, true};
+  wanted.at(0, 1) = Cell{upper_left_sextant, 0x000000, 0x55FF55, false, true};  // its other form needs no change
+  wanted.at(0, 2) = Cell{U'\u258C', 0x000000, 0xAAAAAA, false, true};         // left half: right half in the new foreground
+  wanted.at(0, 3) = Cell{U'\u2598', 0x555555, 0xFFFFFF, false, true};         // two changes either way: as it is
+  wanted.at(0, 4) = Cell{U'\u258C', 0xAAAAAA, 0x555555, false, false};        // text, where ▐ would need one
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false),
+            "<0,0>[55FF55/000000]\xF0\x9F\xAC\x80\xF0\x9F\xAC\xBB[AAAAAA/000000]\xE2\x96\x90"
+            "[555555/FFFFFF]\xE2\x96\x98[AAAAAA/555555]\xE2\x96\x8C[0]");
+}
+
 // Codes that also move right on a row, as most terminals can.
 class RelativeCodes final : public TerminalCodes {
  public:
