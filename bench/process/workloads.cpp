@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "bench/process/processes.h"
 
@@ -196,6 +197,27 @@ IdleFigures measure_idle(const Settings& s, pid_t program, pid_t server, const c
   return f;
 }
 
+// Two programs, each with its server, measured over the same interval.
+std::pair<IdleFigures, IdleFigures> measure_idle_pair(const Settings& s, std::pair<pid_t, pid_t> first,
+                                                      std::pair<pid_t, pid_t> second) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(s.settle_seconds));
+  for (const pid_t p : {first.first, second.first})
+    if (!alive(p)) throw std::runtime_error("the program ended before it was measured");
+  const double a0 = process_cpu_seconds(first.first), b0 = process_cpu_seconds(first.second);
+  const double c0 = process_cpu_seconds(second.first), d0 = process_cpu_seconds(second.second);
+  const auto begin = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(s.idle_seconds));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  for (const pid_t p : {first.first, second.first})
+    if (!alive(p)) throw std::runtime_error("the program ended before it was measured");
+  std::pair<IdleFigures, IdleFigures> f;
+  f.first.program = (process_cpu_seconds(first.first) - a0) / seconds;
+  f.first.server = (process_cpu_seconds(first.second) - b0) / seconds;
+  f.second.program = (process_cpu_seconds(second.first) - c0) / seconds;
+  f.second.server = (process_cpu_seconds(second.second) - d0) / seconds;
+  return f;
+}
+
 void stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
@@ -345,22 +367,40 @@ std::vector<Row> window_idle(const Settings& s) {
   return rows;
 }
 
+// A tmux server of its own with the title in a 120x40 pane: its pid and the title's.
+struct TmuxPane {
+  std::string socket;
+  pid_t server = 0, title = 0;
+  TmuxPane(const Settings& s, const std::string& name, const std::string& options) : socket(name) {
+    const std::string command = "exec " + s.title + " --display=terminal --dos-dir=" + s.disk + " " + options + " 2>" +
+                                s.work + "/" + name + ".txt";
+    tmux(socket, {"new-session", "-d", "-x", "120", "-y", "40", command});
+    server = static_cast<pid_t>(std::stol("0" + tmux(socket, {"display-message", "-p", "#{pid}"})));
+    title = static_cast<pid_t>(std::stol("0" + tmux(socket, {"display-message", "-p", "#{pane_pid}"})));
+    if (server <= 0 || title <= 0) throw std::runtime_error("tmux did not start the title");
+  }
+  ~TmuxPane() { tmux(socket, {"kill-server"}); }
+};
+
 std::vector<Row> terminal_idle(const Settings& s) {
   const std::string socket = "vornake-bench-" + std::to_string(getpid());
   std::vector<Row> rows;
-  for (const auto& [state, keys, goal] :
-       {std::tuple{"picture (background flashing)", "--keys=x", "< 2 %, terminal server < 2 %"},
-        std::tuple{"captions' key", "", "< 1 %"}}) {
-    const std::string command = "exec " + s.title + " --display=terminal --dos-dir=" + s.disk + " " + keys + " 2>" + s.work + "/terminal.txt";
-    tmux(socket, {"new-session", "-d", "-x", "120", "-y", "40", command});
-    const pid_t server = static_cast<pid_t>(std::stol("0" + tmux(socket, {"display-message", "-p", "#{pid}"})));
-    const pid_t title = static_cast<pid_t>(std::stol("0" + tmux(socket, {"display-message", "-p", "#{pane_pid}"})));
-    if (server <= 0 || title <= 0) throw std::runtime_error("tmux did not start the title");
-    const IdleFigures f = measure_idle(s, title, server, nullptr);
-    tmux(socket, {"kill-server"});
-    rows.push_back({std::string("terminal under tmux (120×40), waiting at the ") + state,
-                    percent(f.program) + " + tmux " + percent(f.server), "", "", goal});
+  {
+    // The method tmux gets (symbols) beside the half blocks in a second pane over the same
+    // seconds, so that what the other builds on the machine take from both is the same.
+    const TmuxPane ours(s, socket, "--keys=x"), peer(s, socket + "-halfblocks", "--keys=x --terminal-graphics=halfblocks");
+    const auto figures = measure_idle_pair(s, {ours.title, ours.server}, {peer.title, peer.server});
+    const IdleFigures& f = figures.first;
+    const IdleFigures& h = figures.second;
+    rows.push_back({"terminal under tmux (120×40), waiting at the picture (background flashing)",
+                    percent(f.program) + " + tmux " + percent(f.server),
+                    "halfblocks: " + percent(h.program) + " + tmux " + percent(h.server),
+                    ratio(f.program + f.server, h.program + h.server), "< 2 %, terminal server < 2 %"});
   }
+  const TmuxPane ours(s, socket, "");
+  const IdleFigures f = measure_idle(s, ours.title, ours.server, nullptr);
+  rows.push_back({"terminal under tmux (120×40), waiting at the captions' key", percent(f.program) + " + tmux " + percent(f.server),
+                  "", "", "< 1 %"});
   return rows;
 }
 
