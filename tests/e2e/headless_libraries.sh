@@ -7,7 +7,7 @@ set -u
 title=$(realpath "${1:?title binary}")
 setup=$(realpath "${2:?setup binary}")
 source=$(realpath "${3:?source folder}")
-host_libraries='libSDL2|libncurses|libtinfo|libasound|libpulse|libX11|libwayland|libavcodec|libavformat|libswscale|libchafa|libglib|vornake-'
+host_libraries='libSDL2|libncurses|libtinfo|libasound|libpulse|libX11|libwayland|libavcodec|libavformat|libswscale|libglib|vornake-'
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
