@@ -17,6 +17,35 @@
 
 namespace vornake::pc {
 
+namespace {
+
+// Programs read their files in small blocks, one after another: a host buffer of 64 KB brings
+// a file such as a picture's numbers in one host read instead of sixteen of 4 KB.
+constexpr std::size_t host_read_buffer = std::size_t{1} << 16;
+using ReadBuffer = std::shared_ptr<std::vector<char>>;
+
+// Buffers of closed files, kept for the next open: a fresh one would cost its pages again.
+// Never destroyed, so a file closed while the process ends can still give its buffer back.
+std::vector<ReadBuffer>& spare_read_buffers() {
+  static auto* spare = new std::vector<ReadBuffer>;
+  return *spare;
+}
+
+ReadBuffer take_read_buffer() {
+  auto& spare = spare_read_buffers();
+  if (spare.empty()) return std::make_shared<std::vector<char>>(host_read_buffer);
+  ReadBuffer b = std::move(spare.back());
+  spare.pop_back();
+  return b;
+}
+
+void give_back_read_buffer(const ReadBuffer& b) {
+  auto& spare = spare_read_buffers();
+  if (spare.size() < static_cast<std::size_t>(dos_handles_per_process)) spare.push_back(b);
+}
+
+}  // namespace
+
 // A DOS error code as the handle functions return it.
 constexpr std::uint16_t error_code(DosError e) { return static_cast<std::uint16_t>(e); }
 // After a hardware error, 59h reports 19 plus the critical-error code.
@@ -128,6 +157,8 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
     return fail(error_code(DosError::general_failure));  // an ignored hardware error leaves nothing open
   }
   if (access != 0) return fail(error_code(DosError::invalid_access));
+  // One open looks at the drive's folder once, for the name's drive and for its path.
+  const DosListingScope one_look;
 
   int slot = -1;
   for (int h = dos_standard_handles; h < dos_handles_per_process; ++h)
@@ -166,7 +197,12 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
     errno = 0;
     std::FILE* file = std::fopen(host.string().c_str(), "rb");
     if (!file) return fail(host_open_error(errno));
-    opened.host = std::shared_ptr<std::FILE>(file, [](std::FILE* p) { std::fclose(p); });
+    ReadBuffer buffer = take_read_buffer();
+    std::setvbuf(file, buffer->data(), _IOFBF, buffer->size());
+    opened.host = std::shared_ptr<std::FILE>(file, [buffer](std::FILE* p) {
+      std::fclose(p);
+      give_back_read_buffer(buffer);
+    });
     opened.host_position = 0;
   }
   f.handles[static_cast<std::size_t>(slot)] = std::move(opened);
