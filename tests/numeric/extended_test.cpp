@@ -137,7 +137,7 @@ std::vector<SoftExtended> edge_values() {
 // fall on ties, and the neighbourhood of the narrower formats' rounding and ranges.
 class Values {
  public:
-  explicit Values(std::uint64_t seed) : random_(seed) {}
+  explicit Values(std::uint64_t start) : random_(start) {}
   SoftExtended next() {
     const std::uint64_t r = random_();
     std::uint64_t s = random_();
