@@ -16,12 +16,7 @@ env --default-signal=INT true 2>/dev/null || { echo "skipped: env cannot reset s
 
 work=$(mktemp -d)
 pid=""
-# A child that has ended but is not yet reaped still answers kill -0; its state tells.
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ "${state:0:1}" != Z ]
-}
+source "$(dirname "$(readlink -f "$0")")/processes.bash"
 cleanup() {
   if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
   for f in "$work"/run/*.pid; do [ -s "$f" ] && kill -KILL "$(cat "$f")" 2>/dev/null; done

@@ -72,11 +72,7 @@ within_30s() {
   return 1
 }
 wait_for() { within_30s shows "$1" || fail "'$1' was not shown within 30 seconds"; }
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ "${state:0:1}" != Z ]
-}
+source "$(dirname "$(readlink -f "$0")")/processes.bash"
 gone() { ! alive "$1"; }
 # C-j ends the line whatever the terminal's modes (a raw terminal does not turn Enter into one).
 type_line() { tm send-keys -t e2e -l "$1" && tm send-keys -t e2e C-j; }

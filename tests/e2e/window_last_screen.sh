@@ -17,19 +17,7 @@ fi
 work=$(mktemp -d)
 xvfb_pid=""
 setup_pid=""
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ "${state:0:1}" != Z ]
-}
-stop() {  # stop a process we started, by its id, and reap it
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+source "$(dirname "$(readlink -f "$0")")/processes.bash"
 cleanup() {
   stop "$setup_pid"
   stop "$xvfb_pid"

@@ -15,20 +15,7 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 title_pid=""
-# A child that has ended but is not yet reaped still answers kill -0; its state tells.
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ "${state:0:1}" != Z ]
-}
-stop() {  # stop a process we started, by its id, and reap it
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+source "$(dirname "$(readlink -f "$0")")/processes.bash"
 cleanup() {
   stop "$title_pid"
   stop "$xvfb_pid"
