@@ -15,22 +15,9 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit
 grep -rqs "INSTALLATIONS-PROGRAMM" "$source_dir/setup" || { echo "setup has no dialogue; skipped"; exit 77; }
 [ -f "$disk/Titel.dat" ] || { echo "the distribution disk has no Titel.dat; skipped"; exit 77; }
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset TMUX
-tmp=$(mktemp -d)
 socket="vornake-80x24-e2e-$$"
-tm() { tmux -L "$socket" -f "$tmp/tmux.conf" "$@"; }
-socket_path=
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  [ -n "$socket_path" ] && rm -f "$socket_path"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-terminal=screen-256color
-infocmp tmux-256color >/dev/null 2>&1 && terminal=tmux-256color
-echo "set -g default-terminal $terminal" >"$tmp/tmux.conf"
+source "$(dirname "$(readlink -f "$0")")/private_tmux.bash"
+trap close_tmux EXIT
 mkdir -p "$tmp/C"
 # The runs as a user starts them: no window system, the display chosen by itself.
 cat >"$tmp/title" <<SCRIPT

@@ -10,22 +10,9 @@ setup=${2:?setup binary}
 source_dir=${3:?source folder}
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit 77; }
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset TMUX
-tmp=$(mktemp -d)
 socket="vornake-e2e-$$"
-tm() { tmux -L "$socket" -f "$tmp/tmux.conf" "$@"; }
-socket_path=
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  [ -n "$socket_path" ] && rm -f "$socket_path"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-terminal=screen-256color
-infocmp tmux-256color >/dev/null 2>&1 && terminal=tmux-256color
-echo "set -g default-terminal $terminal" >"$tmp/tmux.conf"
+source "$(dirname "$(readlink -f "$0")")/private_tmux.bash"
+trap close_tmux EXIT
 
 # Small scripts typed into the pane's shell: the runs report their exit status, the modes
 # check prints the terminal's line-discipline flags.

@@ -13,23 +13,13 @@ source_dir=$(readlink -f "${3:?source folder}")
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit 77; }
 grep -rqs "INSTALLATIONS-PROGRAMM" "$source_dir/setup" || { echo "setup has no dialogue; skipped"; exit 77; }
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset TMUX
-tmp=$(mktemp -d)
 socket="vornake-signals-e2e-$$"
-tm() { tmux -L "$socket" -f "$tmp/tmux.conf" "$@"; }
-socket_path=
+source "$(dirname "$(readlink -f "$0")")/private_tmux.bash"
 cleanup() {
-  tm kill-server >/dev/null 2>&1
-  [ -n "$socket_path" ] && rm -f "$socket_path"
   for f in "$tmp"/*.pid; do [ -s "$f" ] && kill -KILL "$(cat "$f")" 2>/dev/null; done
-  rm -rf "$tmp"
+  close_tmux
 }
 trap cleanup EXIT
-
-terminal=screen-256color
-infocmp tmux-256color >/dev/null 2>&1 && terminal=tmux-256color
-echo "set -g default-terminal $terminal" >"$tmp/tmux.conf"
 
 # Scripts typed into the pane's shell: a run writes the program's process number first and
 # reports its exit status; the modes check prints the terminal's line-discipline flags.
