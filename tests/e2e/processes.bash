@@ -1,4 +1,5 @@
-# Sourced by the end-to-end scripts: watching and stopping the processes a script started.
+# Sourced by the end-to-end scripts: watching, waiting for and stopping the processes a
+# script started.
 
 # A child that has ended but is not yet reaped still answers kill -0; its state tells.
 alive() {
@@ -15,4 +16,14 @@ stop() {
   for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+}
+
+# Polls for something until a generous bound: every 0.1 s, for at most $1 seconds.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }

@@ -23,18 +23,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$(readlink -f "$0")")/processes.bash"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-# Poll for something until a generous bound: every 0.1 s, for at most $1 seconds.
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 
 # The recording $1 against the WAV $2: frames = samples * 70 / 48000 (within one), the
 # decoded sound the same bytes as the WAV's data.

@@ -26,15 +26,6 @@ fail() {
   [ -s "$work/err" ] && { echo "--- standard error:"; cat "$work/err"; }
   exit 1
 }
-# Polls every 0.1 s, for at most $1 seconds.
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 gone() { ! alive "$1"; }
 
 start_server() {

@@ -29,15 +29,6 @@ fail() {
   [ -s "$work/setup.err" ] && { echo "--- setup's standard error:"; cat "$work/setup.err"; }
   exit 1
 }
-# Poll for something until a generous bound: every 0.1 s, for at most $1 seconds.
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!

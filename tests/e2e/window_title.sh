@@ -29,15 +29,6 @@ fail() {
   exit 1
 }
 
-# Poll for something until a generous bound: every 0.1 s, for at most $1 seconds.
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 
 # A free display: the server picks the number and writes it to the descriptor.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
