@@ -18,15 +18,7 @@ constexpr std::uint64_t quiet_bit = 0x4000000000000000u;
 constexpr int bias = 16383;
 constexpr std::uint16_t infinity_exponent = 0x7FFF;
 
-int leading_zeros(std::uint64_t v) {
-  int n = 0;
-  for (int step = 32; step != 0; step /= 2)
-    if ((v >> (64 - step)) == 0) {
-      v <<= step;
-      n += step;
-    }
-  return n;
-}
+int leading_zeros(std::uint64_t v) { return std::countl_zero(v); }
 
 int leading_zeros(Wide w) { return w.hi != 0 ? leading_zeros(w.hi) : 64 + leading_zeros(w.lo); }
 

@@ -6,6 +6,7 @@
 // control word: 64-bit precision, round to nearest even, every exception masked (denormal
 // results, infinity on overflow, the indefinite NaN for an invalid operation).
 #pragma once
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -81,19 +82,10 @@ class SoftExtended {
   }
 
  private:
-  static constexpr int leading_zeros(std::uint64_t v) {
-    int n = 0;
-    for (int step = 32; step != 0; step /= 2)
-      if ((v >> (64 - step)) == 0) {
-        v <<= step;
-        n += step;
-      }
-    return n;
-  }
   static constexpr SoftExtended of_magnitude(bool negative, std::uint64_t magnitude) {
     const auto sign = static_cast<std::uint16_t>(negative ? 0x8000u : 0u);
     if (magnitude == 0) return from_bits(0, 0);  // an integer zero loads as +0
-    const int shift = leading_zeros(magnitude);
+    const int shift = std::countl_zero(magnitude);
     return from_bits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
   }
 
