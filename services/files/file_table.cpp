@@ -104,7 +104,7 @@ void open_input(const ByteString& name, std::int16_t file_number, std::int16_t b
   const auto size = static_cast<std::uint16_t>(block_size);
   std::unique_ptr<OpenFile> file(new (std::nothrow) OpenFile);
   if (!file) raise_error(7);
-  file->buffer.reset(new (std::nothrow) std::uint8_t[size]);
+  file->buffer.reset(new (std::nothrow) std::uint8_t[size + files::block_buffer_slack]());
   if (!file->buffer) raise_error(7);
   file->memory = files::take_record_memory(files::record_header_bytes + size);
   if (file->memory == 0) raise_error(7);

@@ -1,5 +1,6 @@
 // Reading one number: the field is collected from the block buffer, finished, and converted.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -104,6 +105,68 @@ enum class PlainLine {
   crosses,  // blanks, then sign and digits up to the block's end: the field goes on in the next
 };
 
+// Up to eight digit values (0-9), one a byte, the first in the lowest byte: their number.
+// The word is moved up so that the last digit is in the highest byte and the bytes after the
+// digits fall out; then neighbouring digits are joined into pairs, pairs into fours, and the
+// two fours into the number.
+constexpr std::uint64_t digits_value(std::uint64_t digit_bytes, unsigned digits) {
+  std::uint64_t v = digit_bytes << ((64 - 8 * digits) & 63);
+  v = v * 10 + (v >> 8);
+  constexpr std::uint64_t pairs = 0x000000FF000000FF;
+  constexpr std::uint64_t first = 100 + (std::uint64_t{1000000} << 32), second = 1 + (std::uint64_t{10000} << 32);
+  v = ((v & pairs) * first + ((v >> 16) & pairs) * second) >> 32;
+  return digits == 0 ? 0 : v;
+}
+
+constexpr std::uint64_t bytes_of(unsigned char b) { return b * std::uint64_t{0x0101010101010101}; }
+
+// The number of leading bytes of a little-endian word that are digit values 0-9: a byte
+// from 10 on (its low seven bits plus 118 reach 128, which stays inside the byte) or from
+// 128 on has its top bit set, and the lowest such byte ends the digits.
+unsigned leading_digits(std::uint64_t values) {
+  const std::uint64_t stop = (((values & bytes_of(0x7F)) + bytes_of(0x76)) | values) & bytes_of(0x80);
+  return static_cast<unsigned>(std::countr_zero(stop)) / 8;  // 8 when all are digits
+}
+
+constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// A plain integer line of up to 16 digits, read without a branch on its length: the lines
+// of a number file are one digit long here and eleven there, and a loop that stops at the
+// line's end would guess wrong at every change. An optional sign, the 16 bytes after it
+// looked at as two words, the digits counted and converted at once; then the line's end.
+// False (nothing consumed) for every other line, and for one that does not end inside the
+// block: those are left to the byte-by-byte reading.
+bool short_integer_line(OpenFile& file, std::int64_t& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const std::uint8_t* bytes = file.buffer.get();
+  const std::size_t at = file.position;
+  const std::uint8_t lead = bytes[at];
+  const bool negative = lead == '-';
+  const std::size_t first = at + static_cast<std::size_t>(negative || lead == '+');
+  std::uint64_t low = 0, high = 0;
+  std::memcpy(&low, bytes + first, 8);  // inside the slack after the buffer
+  std::memcpy(&high, bytes + first + 8, 8);
+  low ^= bytes_of('0');
+  high ^= bytes_of('0');
+  const unsigned low_digits = leading_digits(low);
+  if (low_digits == 0) return false;
+  const unsigned high_digits = low_digits == 8 ? leading_digits(high) : 0;
+  const std::size_t end = first + low_digits + high_digits;
+  std::size_t next;
+  if (end + 1 < file.count && bytes[end] == carriage_return && bytes[end + 1] == line_feed) {
+    next = end + 2;
+  } else if (end < file.count && bytes[end] == comma) {
+    next = end + 1;
+  } else {
+    return false;
+  }
+  const std::uint64_t m = digits_value(low, low_digits) * powers_of_ten[high_digits] + digits_value(high, high_digits);
+  const auto magnitude = static_cast<std::int64_t>(m);
+  value = negative ? -magnitude : magnitude;
+  file.position = static_cast<std::uint16_t>(next);
+  return true;
+}
+
 // The line number files mostly hold, read straight from the block: blanks, a plain integer
 // of up to 18 digits with an optional sign, then CR LF or a comma. That is what the field
 // rules read for it (the field ends at the CR or comma, which the finish passes over with
@@ -124,6 +187,7 @@ PlainLine plain_integer_line(OpenFile& file, std::int64_t& value, std::size_t& f
       return PlainLine::read;
     }
   }
+  if (short_integer_line(file, value)) return PlainLine::read;
   while (at < count && bytes[at] == blank) ++at;
   field_start = at;
   const bool negative = at < count && bytes[at] == '-';

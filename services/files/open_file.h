@@ -1,5 +1,6 @@
 // The file table shared by the file operations: one OpenFile record per open file number.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   FileKind kind = FileKind::disk_file;
   std::uint16_t block_size = 0;
-  std::unique_ptr<std::uint8_t[]> buffer;  // block_size bytes
+  std::unique_ptr<std::uint8_t[]> buffer;  // block_size bytes, then block_buffer_slack
   std::uint16_t count = 0;                 // valid bytes in the buffer, 0 after the end
   std::uint16_t position = 0;              // next unread byte, 0 ... count
   std::uint32_t block_offset = 0;          // file offset of buffer[0]
@@ -26,6 +27,10 @@ struct OpenFile {
 
 // The record as it lies in the services' memory: its fields, then the block buffer.
 inline constexpr std::uint32_t record_header_bytes = 16;
+// Host bytes after the block buffer, outside the services' memory: the number reader looks
+// at 16 bytes of a line at once wherever the line starts, and these are what it may see past
+// the block's end (zeros, or bytes of an earlier block, never taken as the file's).
+inline constexpr std::size_t block_buffer_slack = 16;
 
 struct FileTable {
   std::vector<std::unique_ptr<OpenFile>> open;

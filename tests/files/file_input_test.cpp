@@ -183,9 +183,10 @@ TEST_F(FileInput, PlainIntegerLinesAndOtherFormsReadAsTheirFieldsConvert) {
 
 TEST_F(FileInput, LinesCrossingTheBlockReadAsInOneBlock) {
   // Every block size cuts these lines somewhere: in the blanks, after the sign, among the
-  // digits, between CR and LF, and a CR that is the file's last byte.
+  // digits, between CR and LF, and a CR that is the file's last byte (at block size 4, the
+  // LF of the block before lies after it in the buffer).
   const char* texts[] = {"7\r\n-12345678901\r\n  +42\r\n0\r\n", "1\r\n22\r\n333\r\n4444\r\n55555\r", "-9,8 , 7\r\n6\r",
-                         "123456789012345678\r\n1234567890123456789\r\n"};
+                         "123456789012345678\r\n1234567890123456789\r\n", "12\r\n34\r\n56\r"};
   for (const char* text : texts) {
     const Reading whole = read_numbers(text, 4096);
     for (std::int16_t block = 1; block <= 13; ++block) {
@@ -193,6 +194,47 @@ TEST_F(FileInput, LinesCrossingTheBlockReadAsInOneBlock) {
       EXPECT_EQ(r.values, whole.values) << "block size " << block << " of \"" << text << "\"";
       EXPECT_EQ(r.error, whole.error) << "block size " << block;
     }
+  }
+}
+
+TEST_F(FileInput, IntegerLinesOfEveryLengthReadAsTheirFieldsConvert) {
+  // Integer lines are read sixteen bytes at a time: every digit count from 1 to 20, with and
+  // without a sign, ending in CR LF or a comma, at block sizes that end a block at every place
+  // of such a line, and lines that end past the last byte (bytes of an earlier block follow).
+  std::string text;
+  Values expected;
+  const char* signs[] = {"", "-", "+"};
+  for (int length = 1; length <= 20; ++length) {
+    for (int variant = 0; variant < 6; ++variant) {
+      std::string field = signs[variant % 3];
+      for (int i = 0; i < length; ++i) field += static_cast<char>('0' + (length * 7 + i * 3 + variant) % 10);
+      text += field + (variant < 3 ? "\r\n" : ",");
+      expected.push_back(convert_number_field(field).value);
+    }
+  }
+  for (const std::int16_t block : {std::int16_t{128}, std::int16_t{4096}, std::int16_t{1}, std::int16_t{8},
+                                   std::int16_t{9}, std::int16_t{15}, std::int16_t{16}, std::int16_t{17},
+                                   std::int16_t{23}, std::int16_t{31}}) {
+    const Reading r = read_numbers(text, block);
+    EXPECT_EQ(r.values, expected) << "block size " << block;
+    EXPECT_EQ(r.error, 62u) << "block size " << block;
+  }
+  struct Case {
+    std::string bytes;
+    std::int16_t block;
+    Values values;
+  };
+  const Case cases[] = {
+      {"12345678901234\r\n5", 16, {12345678901234, 5}},
+      {"12345678901234\r\n-5", 16, {12345678901234, -5}},
+      {"1234567\r\n89", 9, {1234567, 89}},
+      {"9999999999999999\r\n", 128, {9999999999999999}},
+      {"-0\r\n+0\r\n", 128, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Reading r = read_numbers(c.bytes, c.block);
+    EXPECT_EQ(r.values, c.values) << '"' << c.bytes << "\" block size " << c.block;
+    EXPECT_EQ(r.error, 62u) << '"' << c.bytes << '"';
   }
 }
 
