@@ -44,6 +44,81 @@ void give_back_read_buffer(const ReadBuffer& b) {
   if (spare.size() < static_cast<std::size_t>(dos_handles_per_process)) spare.push_back(b);
 }
 
+// A host file read through a buffer of the model's own: one host read brings 64 KB, and the
+// program's small blocks are copied from it without a stdio call each (the stream itself is
+// unbuffered, so the bytes are copied once on their way from the host). Handles that share
+// the file share what is buffered; each keeps its own file pointer.
+class HostFile {
+ public:
+  HostFile(std::FILE* file, ReadBuffer buffer) : file_(file), buffer_(std::move(buffer)) {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  ~HostFile() {
+    std::fclose(file_);
+    give_back_read_buffer(buffer_);
+  }
+
+  // Up to `wanted` bytes of the file from `offset` on; the count. A host seek or read that
+  // fails ends the transfer with the hardware error it stands for in `error`.
+  std::size_t read(std::uint32_t offset, std::uint8_t* out, std::size_t wanted, std::optional<CriticalError>& error) {
+    std::size_t got = 0;
+    std::uint64_t at = offset;
+    while (got < wanted) {
+      if (at >= start_ && at - start_ < length_) {
+        const std::size_t n = std::min<std::uint64_t>(wanted - got, start_ + length_ - at);
+        std::memcpy(out + got, buffer_->data() + (at - start_), n);
+        got += n;
+        at += n;
+        continue;
+      }
+      if (stream_position_ != static_cast<long long>(at)) {
+        if (std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0) {
+          stream_position_ = -1;
+          error = CriticalError::seek_error;
+          return got;
+        }
+        stream_position_ = static_cast<long long>(at);
+      }
+      // A transfer as large as the buffer goes straight to the program's memory.
+      const std::size_t rest = wanted - got;
+      const bool direct = rest >= buffer_->size();
+      const std::size_t n = direct ? std::fread(out + got, 1, rest, file_)
+                                   : std::fread(buffer_->data(), 1, buffer_->size(), file_);
+      stream_position_ += static_cast<long long>(n);
+      if (direct) {
+        length_ = 0;
+        got += n;
+        at += n;
+      } else {
+        start_ = at;
+        length_ = n;
+      }
+      if (std::ferror(file_)) {
+        std::clearerr(file_);
+        stream_position_ = -1;
+        error = CriticalError::read_fault;
+        if (!direct) {  // the bytes that came before the fault are the file's
+          const std::size_t kept = std::min(rest, n);
+          std::memcpy(out + got, buffer_->data(), kept);
+          got += kept;
+        }
+        return got;
+      }
+      if (n == 0) break;  // the end of the file
+    }
+    return got;
+  }
+
+ private:
+  std::FILE* file_;
+  ReadBuffer buffer_;
+  std::uint64_t start_ = 0;        // file offset of the buffer's first byte
+  std::size_t length_ = 0;         // bytes of the file in the buffer
+  long long stream_position_ = 0;  // where the host stream stands (-1: unknown)
+};
+
 }  // namespace
 
 // A DOS error code as the handle functions return it.
@@ -55,10 +130,9 @@ struct DosFileSystem {
   struct Handle {
     bool open = false;
     bool null_device = false;
-    std::shared_ptr<std::FILE> host;             // a host file, or
-    std::shared_ptr<const std::string> memory;   // a file served from memory
-    std::uint32_t pointer = 0;                    // the DOS file pointer
-    long long host_position = -1;                 // where the host stream stands (-1: unknown)
+    std::shared_ptr<HostFile> host;             // a host file, or
+    std::shared_ptr<const std::string> memory;  // a file served from memory
+    std::uint32_t pointer = 0;                   // the DOS file pointer
   };
   struct MemoryFile {
     std::string upper_name;
@@ -78,8 +152,12 @@ struct DosFileSystem {
 
 namespace {
 
+// Made at the first use after a power-on; kept out of fs() so that every call's look at the
+// file system stays a pointer test.
+[[gnu::noinline]] void make_file_system() { machine.dos.files = std::make_shared<DosFileSystem>(); }
+
 DosFileSystem& fs() {
-  if (!machine.dos.files) machine.dos.files = std::make_shared<DosFileSystem>();
+  if (!machine.dos.files) [[unlikely]] make_file_system();
   return *machine.dos.files;
 }
 
@@ -105,6 +183,7 @@ void critical_error(CriticalError code) {
 // The planned fault due at this call of `function`, if any.
 std::optional<DosFault> due_fault(std::uint8_t function) {
   auto& faults = fs().faults;
+  if (faults.empty()) [[likely]] return std::nullopt;  // nothing planned, as outside the tests
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->fault.function != function) continue;
     if (it->calls_left-- > 0) continue;
@@ -197,13 +276,7 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
     errno = 0;
     std::FILE* file = std::fopen(host.string().c_str(), "rb");
     if (!file) return fail(host_open_error(errno));
-    ReadBuffer buffer = take_read_buffer();
-    std::setvbuf(file, buffer->data(), _IOFBF, buffer->size());
-    opened.host = std::shared_ptr<std::FILE>(file, [buffer](std::FILE* p) {
-      std::fclose(p);
-      give_back_read_buffer(buffer);
-    });
-    opened.host_position = 0;
+    opened.host = std::make_shared<HostFile>(file, take_read_buffer());
   }
   f.handles[static_cast<std::size_t>(slot)] = std::move(opened);
   return DosCall{false, static_cast<std::uint16_t>(slot), 0};
@@ -227,22 +300,9 @@ DosCall dos_read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
       std::memcpy(buffer.data(), bytes.data() + h->pointer, got);
     }
   } else {
-    std::FILE* file = h->host.get();
-    if (h->host_position != static_cast<long long>(h->pointer)) {
-      if (std::fseek(file, static_cast<long>(h->pointer), SEEK_SET) != 0) {
-        h->host_position = -1;
-        critical_error(CriticalError::seek_error);
-        return DosCall{false, 0, 0};
-      }
-      h->host_position = h->pointer;
-    }
-    got = std::fread(buffer.data(), 1, wanted, file);
-    h->host_position += static_cast<long long>(got);
-    if (got < wanted && std::ferror(file)) {
-      std::clearerr(file);
-      h->host_position = -1;
-      critical_error(CriticalError::read_fault);
-    }
+    std::optional<CriticalError> error;
+    got = h->host->read(h->pointer, buffer.data(), wanted, error);
+    if (error) critical_error(*error);
   }
   if (!h->null_device) h->pointer += static_cast<std::uint32_t>(got);
   return DosCall{false, static_cast<std::uint16_t>(got), 0};

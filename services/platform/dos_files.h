@@ -19,8 +19,11 @@ inline constexpr int dos_handles_per_process = 20;
 inline constexpr int dos_standard_handles = 5;
 
 // What a DOS call hands back: carry set means failure and `ax` holds the error code;
-// otherwise `ax` (and `dx` where the function uses it) hold the result.
-struct DosCall {
+// otherwise `ax` (and `dx` where the function uses it) hold the result. Eight bytes, so a
+// result travels in one register: six are built in memory with byte and word stores and read
+// back as one word, which waits for the stores to reach the cache (every block read makes
+// two calls).
+struct alignas(8) DosCall {
   bool carry = false;
   std::uint16_t ax = 0;
   std::uint16_t dx = 0;
