@@ -80,6 +80,8 @@ class HostFile {
           return got;
         }
         stream_position_ = static_cast<long long>(at);
+      } else if (std::feof(file_)) {
+        break;  // the stream stands at the end it met: a read there finds nothing, as a C stream's does
       }
       // A transfer as large as the buffer goes straight to the program's memory.
       const std::size_t rest = wanted - got;
@@ -258,18 +260,21 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
     opened.memory = memory->bytes;
   } else {
     std::filesystem::path host;
+    bool regular_file = false;  // known from the folder listing this open took
     if (memory != f.memory_files.end()) {
       host = memory->host_path;
     } else {
-      const ResolvedPath found = dos_resolve_existing(name);
+      ResolvedPath found = dos_resolve_existing(name);
       if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
-      host = found.host_path;
+      host = std::move(found.host_path);
+      regular_file = found.listed_regular_file;
     }
     std::error_code ec;
     // DOS refuses to open a directory as a file with "access denied". A pipe, socket or
     // device node gets the same answer and is never opened: the open of a pipe waits for a
-    // writer, and a device such as an endless zero source never reaches its end.
-    if (!std::filesystem::is_regular_file(host, ec)) {
+    // writer, and a device such as an endless zero source never reaches its end. A link, and
+    // a file given by its host path, are looked at here.
+    if (!regular_file && !std::filesystem::is_regular_file(host, ec)) {
       const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(host, ec));
       return fail(error_code(missing ? DosError::file_not_found : DosError::access_denied));
     }

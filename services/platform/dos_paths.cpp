@@ -408,6 +408,7 @@ ResolvedPath dos_resolve(const DosPath& path) {
   if (!root) return {DosError::invalid_drive, {}};
   fs::path at = *root;
   bool through_link = false;  // only a link on the way can lead out of the drive
+  bool regular_file = false;
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     const bool last = i + 1 == path.components.size();
     const DosError missing = last ? DosError::file_not_found : DosError::path_not_found;
@@ -416,10 +417,13 @@ ResolvedPath dos_resolve(const DosPath& path) {
     if (!found) return {missing, {}};
     if (!last && !found->directory) return {DosError::path_not_found, {}};
     through_link = through_link || found->link;
+    regular_file = last && !found->directory && !found->special && !found->link;
     at = found->host_path;
   }
   if (through_link && !dos_inside_drive(path.drive, at)) return {DosError::path_not_found, {}};
-  return {DosError::none, at};
+  // Within one scope of an open the listings are its own; an outer scope may have kept them
+  // for a while.
+  return {DosError::none, at, regular_file && cache().scopes <= 1};
 }
 
 ResolvedPath dos_resolve_existing(std::string_view dos_name) {

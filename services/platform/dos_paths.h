@@ -62,6 +62,10 @@ struct ParsedPath {
 struct ResolvedPath {
   DosError error = DosError::none;
   std::filesystem::path host_path;  // valid when error is none
+  // dos_resolve: the path names a regular file, not a link, as a folder listing taken by this
+  // very call saw it (no listing kept from earlier in a command), so an open needs no status
+  // call of its own to know that it is no pipe or device.
+  bool listed_regular_file = false;
 };
 
 // One entry of a folder as DOS sees it.
