@@ -1,11 +1,15 @@
 #include "bench/process/workloads.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -382,6 +386,64 @@ struct TmuxPane {
   ~TmuxPane() { tmux(socket, {"kill-server"}); }
 };
 
+// A tmux client attached to a server, in a pseudo-terminal of 120x41 cells (the pane and the
+// status line) whose output is read and dropped: a terminal that takes everything at once.
+class TmuxClient {
+ public:
+  explicit TmuxClient(const std::string& socket) {
+    winsize ws{};
+    ws.ws_col = 120, ws.ws_row = 41;
+    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+      unsetenv("TMUX");
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      execlp("tmux", "tmux", "-L", socket.c_str(), "-f", "/dev/null", "attach", nullptr);
+      _exit(127);
+    }
+    reader_ = std::thread([this] {
+      char buffer[65536];
+      while (!done_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0 && ::read(fd_, buffer, sizeof buffer) <= 0) break;
+      }
+    });
+  }
+  ~TmuxClient() {
+    done_ = true;
+    reader_.join();
+    stop(pid_);
+    close(fd_);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::atomic<bool> done_{false};
+  std::thread reader_;
+};
+
+// Processor time of each of `pids` over the idle interval, as a share of a core.
+std::vector<double> idle_shares(const Settings& s, const std::vector<pid_t>& pids) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(s.settle_seconds));
+  std::vector<double> before;
+  for (const pid_t p : pids) {
+    if (!alive(p)) throw std::runtime_error("a process ended before it was measured");
+    before.push_back(process_cpu_seconds(p));
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(s.idle_seconds));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  std::vector<double> shares;
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    if (!alive(pids[i])) throw std::runtime_error("a process ended before it was measured");
+    shares.push_back((process_cpu_seconds(pids[i]) - before[i]) / seconds);
+  }
+  return shares;
+}
+
 std::vector<Row> terminal_idle(const Settings& s) {
   const std::string socket = "vornake-bench-" + std::to_string(getpid());
   std::vector<Row> rows;
@@ -396,6 +458,17 @@ std::vector<Row> terminal_idle(const Settings& s) {
                     percent(f.program) + " + tmux " + percent(f.server),
                     "halfblocks: " + percent(h.program) + " + tmux " + percent(h.server),
                     ratio(f.program + f.server, h.program + h.server), "< 2 %, terminal server < 2 %"});
+  }
+  {
+    // The same with a client attached to each server: tmux then also draws the pane for it.
+    const TmuxPane ours(s, socket, "--keys=x"), peer(s, socket + "-halfblocks", "--keys=x --terminal-graphics=halfblocks");
+    const TmuxClient ours_client(ours.socket), peer_client(peer.socket);
+    const std::vector<double> f = idle_shares(s, {ours.title, ours.server, ours_client.pid(), peer.title, peer.server,
+                                                  peer_client.pid()});
+    rows.push_back({"the same, a tmux client attached (its terminal reads everything)",
+                    percent(f[0]) + " + tmux " + percent(f[1]) + " (client " + percent(f[2]) + ")",
+                    "halfblocks: " + percent(f[3]) + " + tmux " + percent(f[4]) + " (client " + percent(f[5]) + ")",
+                    ratio(f[0] + f[1] + f[2], f[3] + f[4] + f[5]), "< 2 %, terminal server < 2 %"});
   }
   const TmuxPane ours(s, socket, "");
   const IdleFigures f = measure_idle(s, ours.title, ours.server, nullptr);

@@ -238,6 +238,25 @@ void compose_notice(Cells& out, const std::vector<std::string>& lines) {
   }
 }
 
+// A picture cell with pane_colour in the form that has it as the background (the terminal
+// has only a default background to set): a cell of that colour alone is a blank, keeping the
+// foreground in force; a block of it in front is the block of the other parts, colours swapped.
+Cell with_pane_colour_behind(const Cell& want, const Cell* in_force) {
+  Cell c = want;
+  if (want.fg != pane_colour) return c;
+  if (want.bg == pane_colour) {
+    c.glyph = U' ';
+    c.fg = in_force && in_force->fg != pane_colour ? in_force->fg : default_colour;
+    return c;
+  }
+  const BlockMask mask = want.glyph == 0 ? BlockMask{0} : block_mask(want.glyph);
+  if (mask == not_a_block) return c;  // a letter: cannot be turned round
+  c.glyph = block_glyph(static_cast<BlockMask>(~mask & block_all));
+  c.fg = want.bg;
+  c.bg = pane_colour;
+  return c;
+}
+
 // A half-block cell in the form that needs the fewest colour changes from those in force:
 // the upper half block, the lower one with the colours swapped, or for one colour a blank in
 // that background or a full block in that foreground. All show the same two halves.
@@ -246,6 +265,7 @@ void compose_notice(Cells& out, const std::vector<std::string>& lines) {
 // A picture's block cell of two colours likewise: it or the block of the other parts with
 // the colours swapped, whichever keeps more of the colours in force.
 Cell cheapest_form(const Cell& want, const Cell* in_force, bool run_follows) {
+  if (want.fg == pane_colour || want.bg == pane_colour) return with_pane_colour_behind(want, in_force);
   if (want.fg == default_colour || want.bg == default_colour) return want;
   if (want.any_form && want.glyph != upper_half_block && in_force && want.fg != want.bg &&
       block_mask(want.glyph) != not_a_block) {

@@ -11,6 +11,10 @@ namespace vornake::host {
 
 // A colour the terminal chooses itself (its default foreground or background).
 inline constexpr std::uint32_t default_colour = 0xFF000000;
+// The background of a picture whose colour the terminal is told apart from the cells (the
+// pane's default background, set to palette register 0's colour): a flash then changes that
+// one colour and no cell. Only ever a cell's background; written as the default background.
+inline constexpr std::uint32_t pane_colour = 0xFE000000;
 inline constexpr char32_t upper_half_block = U'\u2580';
 inline constexpr char32_t lower_half_block = U'\u2584';
 inline constexpr char32_t full_block = U'\u2588';
@@ -96,7 +100,8 @@ class TerminalCodes {
 // written. With `keep_last_cell` the bottom right cell is left alone, for terminals that
 // scroll when it is written. A half block is written in whichever of its equal forms (upper
 // or lower half block, a blank or a full block for one colour) needs the fewest colour
-// changes, so what a flash of the background changes costs few bytes a cell.
+// changes, so what a flash of the background changes costs few bytes a cell. A cell with
+// pane_colour is written in the form that has it as the background.
 std::string paint_changes(const Cells& shown, const Cells& wanted, const TerminalCodes& codes, bool keep_last_cell);
 
 // The rows of the text screen as they stay in the terminal after the program: up to the last

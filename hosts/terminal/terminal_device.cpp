@@ -361,6 +361,8 @@ std::string TerminalDevice::colour_code(std::uint32_t rgb, bool background) cons
   if (auto it = cache.find(rgb); it != cache.end()) return it->second;
   const std::string& set = background ? setab_ : setaf_;
   std::string code;
+  // The terminal's default colour, which the host has set to the picture's background.
+  if (rgb == pane_colour) return cache.emplace(rgb, background ? "\x1b[49m" : "\x1b[39m").first->second;
   switch (depth_) {
     case ColourDepth::direct:
       code = "\x1b[" + std::string(background ? "48" : "38") + ";2;" + std::to_string(rgb >> 16 & 0xFF) + ";" +

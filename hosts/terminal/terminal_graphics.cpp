@@ -60,17 +60,29 @@ GraphicsChoice choose_graphics(GraphicsMethod wanted, const TerminalTraits& t) {
   if (wanted == GraphicsMethod::automatic) {
     const GraphicsMethod image = (t.in_tmux || t.in_screen) ? GraphicsMethod::automatic : best_automatic(t);
     choice.method = image == GraphicsMethod::automatic ? characters : image;
-    return choice;
+  } else {
+    choice.method = wanted;
+    if (shows_pixels(wanted) && t.in_screen) {
+      choice.method = characters;
+      choice.notice = std::string("screen passes no ") + graphics_method_name(wanted) + " images; showing " +
+                      graphics_method_name(characters);
+    } else if (shows_pixels(wanted) && t.in_tmux) {
+      choice.tmux_passthrough = true;
+    }
   }
-  choice.method = wanted;
-  if (shows_pixels(wanted) && t.in_screen) {
-    choice.method = characters;
-    choice.notice = std::string("screen passes no ") + graphics_method_name(wanted) + " images; showing " +
-                    graphics_method_name(characters);
-  } else if (shows_pixels(wanted) && t.in_tmux) {
-    choice.tmux_passthrough = true;
-  }
+  choice.pane_background = t.in_tmux && !shows_pixels(choice.method) && t.depth != ColourDepth::none;
   return choice;
+}
+
+std::string default_background_code(std::uint32_t rgb) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\x1b]11;rgb:";
+  for (const int shift : {16, 8, 0}) {
+    if (shift != 16) out += '/';
+    out += hex[rgb >> (shift + 4) & 0xF];
+    out += hex[rgb >> shift & 0xF];
+  }
+  return out + "\x1b\\";
 }
 
 std::string tmux_passthrough(std::string_view sequence) {

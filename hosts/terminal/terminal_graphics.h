@@ -2,6 +2,7 @@
 // from its answers to queries and from the environment, or the one the user forced.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ TerminalTraits traits_from_environment(Lookup variable, ColourDepth depth) {
 struct GraphicsChoice {
   GraphicsMethod method = GraphicsMethod::halfblocks;
   bool tmux_passthrough = false;  // image sequences go out wrapped for tmux to pass on
+  // Character cells inside tmux with colours: the picture's background (palette register 0)
+  // is the pane's default background, set with OSC 11, so a flash is one short sequence
+  // instead of every cell that holds background, for tmux to take apart.
+  bool pane_background = false;
   std::string notice;             // why a forced method is not used, or ""
 };
 
@@ -77,8 +82,13 @@ struct GraphicsChoice {
 // images: the multiplexer keeps its own picture of the pane, and an image passed through it
 // is not part of that picture. A forced image method inside tmux is passed through (tmux's
 // allow-passthrough must be on, else tmux drops it and the pane stays clean); screen passes
-// nothing this large, so there it becomes symbols, with a notice.
+// nothing this large, so there it becomes symbols, with a notice. Character cells in colour
+// inside tmux take the pane's background for the picture's (`pane_background`).
 GraphicsChoice choose_graphics(GraphicsMethod wanted, const TerminalTraits& terminal);
+
+// The terminal's default background set to 0xRRGGBB (OSC 11), or given back (OSC 111).
+std::string default_background_code(std::uint32_t rgb);
+inline constexpr std::string_view default_background_reset = "\x1b]111\x1b\\";
 
 // One control sequence wrapped for tmux's passthrough: DCS tmux; with every ESC doubled, ST.
 std::string tmux_passthrough(std::string_view sequence);

@@ -85,6 +85,12 @@ class TerminalHost final : public Host {
     graphics_ = choose_graphics(wanted, traits);
     if (!graphics_.notice.empty()) notice_ = "terminal: " + graphics_.notice;
     if (graphics_.method == GraphicsMethod::kitty) device_.set_extra_restore(wrapped(kitty_delete_all));
+    if (graphics_.pane_background) {
+      device_.set_extra_restore(default_background_reset);
+      // A run that was killed may have left its background in the pane: the first redraw
+      // sets it or gives the pane its own back.
+      pane_sent_ = pane_unknown;
+    }
   }
 
   const GraphicsChoice& graphics() const { return graphics_; }
@@ -186,7 +192,8 @@ class TerminalHost final : public Host {
       const int cursor_row = pc::machine.video.cursor_words[pc::machine.video.visible_page & 7] >> 8;
       last_screen = text_screen_lines(text, cursor_row, device_);
     }
-    device_.close();
+    device_.close();  // gives the pane its own background back too
+    pane_sent_.reset();
     device_.write(last_screen);
     screen_kept_ = !last_screen.empty();
     if (!notice_.empty()) std::cerr << notice_ << "\n";
@@ -336,6 +343,7 @@ class TerminalHost final : public Host {
     text_shown_ = false;
     image_.clear();
     shown_rows_.clear();
+    pane_wanted_.reset();
     if (!g.graphics) {
       if (out.columns < g.columns || out.rows < std::min(g.rows, text_min_rows))
         return too_small(out, g.columns, std::min(g.rows, text_min_rows));
@@ -359,7 +367,15 @@ class TerminalHost final : public Host {
       pc::render_visible_indices(indices_);
       symbol_pictures_.clear();
     }
-    const pc::ShownColours colours = flash_.shown_now();
+    pc::ShownColours colours = flash_.shown_now();
+    if (graphics_.pane_background) {
+      // The background is the pane's colour, told to the terminal apart from the cells, so
+      // the cells stay the same through a flash. Around the picture the screen's border
+      // (overscan, black after every mode set) is drawn, as it must not flash.
+      pane_wanted_ = colours[0];
+      colours[0] = pane_colour;
+      out.reset(out.columns, out.rows, Cell{U' ', 0, 0});
+    }
     pc::colour_index_frame(indices_, colours, frame_);
     const std::uint32_t background = colours[0];
     if (shows_pixels(graphics_.method)) return compose_image(out);
@@ -466,6 +482,10 @@ class TerminalHost final : public Host {
     compose(wanted_);
     // An image is not in the cells: when it goes or moves, the screen is cleared first.
     if (image_on_screen_ && (!image_wanted_ || !(image_area_ == drawn_area_))) clear();
+    if (pane_wanted_ != pane_sent_) {
+      out += pane_wanted_ ? default_background_code(*pane_wanted_) : std::string(default_background_reset);
+      pane_sent_ = pane_wanted_;
+    }
     out += paint_changes(shown_, wanted_, device_, device_.scrolls_at_last_cell());
     if (!image_.empty()) {
       out += image_;
@@ -518,6 +538,10 @@ class TerminalHost final : public Host {
   pc::RgbFrame frame_;
   ChangeWatch watch_;
   bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
+  // The pane's background the picture wants (palette register 0's colour) and the one set,
+  // nothing for the terminal's own (GraphicsChoice::pane_background).
+  std::optional<std::uint32_t> pane_wanted_, pane_sent_;
+  static constexpr std::uint32_t pane_unknown = 0xFFFFFFFF;  // no colour: never wanted
   std::uint64_t idle_changes_ = 0;
   std::uint32_t drawn_cursor_ = 0;
   Clock::time_point last_present_{}, last_input_{};

@@ -18,6 +18,7 @@ class FakeCodes final : public TerminalCodes {
     if (previous && previous->fg == cell.fg && previous->bg == cell.bg && previous->blink == cell.blink) return {};
     char text[40];
     std::snprintf(text, sizeof text, "[%06X/%06X%s]", cell.fg & 0xFFFFFFu, cell.bg & 0xFFFFFFu, cell.blink ? "*" : "");
+    if (cell.bg == pane_colour) std::snprintf(text, sizeof text, "[%06X/pane]", cell.fg & 0xFFFFFFu);
     return text;
   }
   std::string reset_attributes() const override { return "[0]"; }
@@ -142,6 +143,24 @@ TEST(TerminalCells, PictureBlocksAreWrittenInTheFormThatKeepsTheColours) {
   EXPECT_EQ(paint_changes(shown, wanted, codes, false),
             "<0,0>[55FF55/000000]\xF0\x9F\xAC\x80\xF0\x9F\xAC\xBB[AAAAAA/000000]\xE2\x96\x90"
             "[555555/FFFFFF]\xE2\x96\x98[AAAAAA/555555]\xE2\x96\x8C[0]");
+}
+
+// The pane's background is only ever written as a background, whatever form would keep more
+// colours: a block with it in front as the block of the other parts, a cell of it alone as a
+// blank that keeps the foreground in force.
+TEST(TerminalCells, ThePanesBackgroundIsOnlyEverABackground) {
+  const FakeCodes codes;
+  Cells shown, wanted;
+  shown.reset(5, 1);
+  wanted.reset(5, 1);
+  wanted.at(0, 0) = Cell{U'\U0001FB00', pane_colour, 0x55FF55, false, true};
+  wanted.at(0, 1) = Cell{upper_half_block, pane_colour, pane_colour, false, true};
+  wanted.at(0, 2) = Cell{upper_half_block, pane_colour, 0xAA0000, false, true};
+  wanted.at(0, 3) = Cell{U'\u2590', 0xAA0000, 0x55FF55};
+  wanted.at(0, 4) = Cell{U'\u258C', 0x55FF55, pane_colour, false, true};  // not ▐ in the colours in force
+  EXPECT_EQ(paint_changes(shown, wanted, codes, false),
+            "<0,0>[55FF55/pane]\xF0\x9F\xAC\xBB [AA0000/pane]\xE2\x96\x84[AA0000/55FF55]\xE2\x96\x90"
+            "[55FF55/pane]\xE2\x96\x8C[0]");
 }
 
 // Codes that also move right on a row, as most terminals can.

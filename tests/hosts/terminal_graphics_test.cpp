@@ -96,6 +96,32 @@ TEST(TerminalGraphics, AForcedMethodInsideAMultiplexer) {
             GraphicsMethod::halfblocks);
 }
 
+// Character cells in colour inside tmux take the pane's default background for the picture's:
+// tmux lets a pane set it. Not images, not without colours, not outside tmux or in screen.
+TEST(TerminalGraphics, ThePanesBackgroundForCharacterCellsInsideTmux) {
+  using M = GraphicsMethod;
+  const std::map<std::string, std::string> tmux{{"TERM", "screen-256color"}, {"TMUX", "/tmp/t,1,0"}};
+  const struct {
+    M wanted;
+    std::map<std::string, std::string> environment;
+    ColourDepth depth;
+    bool pane_background;
+  } cases[] = {
+      {M::automatic, tmux, ColourDepth::direct, true},         {M::automatic, tmux, ColourDepth::palette_16, true},
+      {M::halfblocks, tmux, ColourDepth::palette_256, true},   {M::symbols, {{"TERM", "tmux-256color"}}, ColourDepth::direct, true},
+      {M::automatic, tmux, ColourDepth::none, false},          {M::kitty, tmux, ColourDepth::direct, false},
+      {M::automatic, {{"TERM", "xterm-256color"}}, ColourDepth::direct, false},
+      {M::symbols, {{"TERM", "screen-256color"}, {"STY", "1.pts-0.host"}}, ColourDepth::direct, false},
+  };
+  for (const auto& c : cases) {
+    const GraphicsChoice choice = choose_graphics(c.wanted, traits(c.environment, c.depth));
+    EXPECT_EQ(choice.pane_background, c.pane_background)
+        << graphics_method_name(c.wanted) << " " << c.environment.begin()->second << " depth " << static_cast<int>(c.depth);
+  }
+  EXPECT_EQ(default_background_code(0xAAAAAA), "\x1b]11;rgb:aa/aa/aa\x1b\\");
+  EXPECT_EQ(default_background_code(0x0055FF), "\x1b]11;rgb:00/55/ff\x1b\\");
+}
+
 TEST(TerminalGraphics, MethodNamesBothWays) {
   for (const char* name : {"auto", "kitty", "sixel", "iterm", "symbols", "halfblocks"})
     EXPECT_EQ(graphics_method_name(parse_graphics_method(name).value()), std::string(name));

@@ -294,7 +294,13 @@ TEST(TerminalPictures, AutomaticSixelFromTheAnswersAtTheAnsweredCellSize) {
 struct CharacterCase {
   const char* method;
   host::PictureFit area;  // of 80x24 cells
+  bool in_tmux = false;   // the background then is the pane's default background (OSC 11)
 };
+
+std::vector<std::string> inside_tmux(std::vector<std::string> environment) {
+  environment.push_back("TMUX=/tmp/tmux-0/default,1,0");
+  return environment;
+}
 
 class CharacterPictures : public testing::TestWithParam<CharacterCase> {};
 
@@ -303,7 +309,7 @@ class CharacterPictures : public testing::TestWithParam<CharacterCase> {};
 TEST_P(CharacterPictures, EachCellHasTheColoursOfItsPart) {
   const Rgb& want = opening_snapshot();
   const CharacterCase c = GetParam();
-  PtyRun run(title_binary, title_arguments(c.method), truecolor, {});
+  PtyRun run(title_binary, title_arguments(c.method), c.in_tmux ? inside_tmux(truecolor) : truecolor, {});
   const int top = (24 - c.area.rows) / 2, left = (80 - c.area.columns) / 2;
   std::string first;
   auto cells_fit = [&](const std::string& bytes) {
@@ -348,8 +354,10 @@ TEST_P(CharacterPictures, EachCellHasTheColoursOfItsPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, CharacterPictures,
-                         testing::Values(CharacterCase{"symbols", {64, 24}}, CharacterCase{"halfblocks", {64, 24}}),
-                         [](const auto& p) { return std::string(p.param.method); });
+                         testing::Values(CharacterCase{"symbols", {64, 24}}, CharacterCase{"halfblocks", {64, 24}},
+                                         CharacterCase{"symbols", {64, 24}, true},
+                                         CharacterCase{"halfblocks", {64, 24}, true}),
+                         [](const auto& p) { return std::string(p.param.method) + (p.param.in_tmux ? "_in_tmux" : ""); });
 
 // With --terminal-captions the text on the graphics screen is readable in the character
 // pictures, where the picture alone is too coarse for letters.
@@ -368,6 +376,44 @@ TEST(TerminalPictures, CaptionsAreTextOverCharacterPictures) {
         << method;
     EXPECT_EQ(run.stop(), 120);
   }
+}
+
+// Inside tmux the title picture's flash is the pane's default background alone: after the
+// first flash state (which also turns attribute 6 light red) each redraw is one OSC 11 of
+// light grey or black and no cell, the border around the picture stays black, and the pane
+// gets its own background back at the end.
+TEST(TerminalPictures, InsideTmuxAFlashIsThePanesBackgroundAlone) {
+  PtyRun run(title_binary, title_arguments("symbols"), inside_tmux(truecolor), {});
+  run.type("x");  // taken at the captions' key: on to the title picture and its flashing
+  const std::string grey = host::default_background_code(0xAAAAAA), black = host::default_background_code(0);
+  auto greys = [&](const std::string& bytes) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = bytes.find(grey); p != std::string::npos; p = bytes.find(grey, p + 1)) at.push_back(p);
+    return at;
+  };
+  ASSERT_TRUE(run.read_until([&](const std::string& b) { return greys(b).size() >= 8; })) << "no flashing in grey";
+  const std::vector<std::size_t> at = greys(run.bytes());
+  std::string between = run.bytes().substr(at[1], at.back() + grey.size() - at[1]);
+  for (const std::string& code : {grey, black})
+    for (std::size_t p = between.find(code); p != std::string::npos; p = between.find(code)) between.erase(p, code.size());
+  EXPECT_EQ(between, "") << "a flash redraw wrote more than the pane's background";
+
+  const test::Screen screen = test::replay(run.bytes().substr(0, at.back() + grey.size()), 80, 24);
+  EXPECT_EQ(screen.default_background, 0xAAAAAAu);
+  int grey_cells = 0;
+  for (int row = 0; row < 24; ++row)
+    for (int col = 0; col < 80; ++col) {
+      const bool border = col < 8 || col >= 72;  // the picture: 64x24 cells in the middle
+      if (border) EXPECT_EQ(screen.at(row, col).bg, 0u) << "border cell " << row << "," << col;
+      if (!border && screen.at(row, col).bg == 0xAAAAAA) ++grey_cells;
+    }
+  EXPECT_GT(grey_cells, 64 * 24 / 4) << "the picture's background is not the pane's";
+
+  const std::size_t before_stop = run.bytes().size();
+  EXPECT_EQ(run.stop(), 120);
+  const std::size_t reset = run.bytes().rfind(host::default_background_reset);
+  EXPECT_NE(reset, std::string::npos) << "the pane's background was not given back";
+  EXPECT_GE(reset, std::max(before_stop, run.bytes().rfind("\x1b]11;rgb:")));
 }
 
 struct ReaderCase {

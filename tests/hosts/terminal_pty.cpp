@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace vornake::test {
@@ -389,7 +390,7 @@ std::string Screen::row_text(int row) const {
 Screen replay(const std::string& bytes, int columns, int rows) {
   Screen s{columns, rows, std::vector<ScreenCell>(static_cast<std::size_t>(columns * rows))};
   int row = 0, col = 0;
-  std::uint32_t fg = 0xFF000000, bg = 0xFF000000;
+  std::uint32_t fg = 0xFF000000, bg = 0xFF000000, default_background = 0xFF000000;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
@@ -415,6 +416,8 @@ Screen replay(const std::string& bytes, int columns, int rows) {
       } else if (final == 'm' && (params.empty() || params[0] != '?')) {
         for (std::size_t k = 0; k < p.size(); ++k) {
           if (p[k] == 0) fg = bg = 0xFF000000;
+          if (p[k] == 39) fg = 0xFF000000;
+          if (p[k] == 49) bg = 0xFF000000;
           if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
             const std::uint32_t rgb = static_cast<std::uint32_t>(p[k + 2]) << 16 | static_cast<std::uint32_t>(p[k + 3]) << 8 |
                                       static_cast<std::uint32_t>(p[k + 4]);
@@ -429,7 +432,16 @@ Screen replay(const std::string& bytes, int columns, int rows) {
       if (i + 1 < bytes.size() && (bytes[i + 1] == 'P' || bytes[i + 1] == '_' || bytes[i + 1] == ']')) {
         const std::size_t end = bytes.find("\x1b\\", i + 2);
         const std::size_t bell = bytes[i + 1] == ']' ? bytes.find('\a', i + 2) : std::string::npos;
-        i = std::min(end == std::string::npos ? bytes.size() : end + 2, bell == std::string::npos ? bytes.size() : bell + 1);
+        const std::size_t next =
+            std::min(end == std::string::npos ? bytes.size() : end + 2, bell == std::string::npos ? bytes.size() : bell + 1);
+        const std::string_view body = std::string_view(bytes).substr(i + 2, next - i - 2);
+        unsigned r = 0, g = 0, b = 0;
+        if (body.rfind("111", 0) == 0)
+          default_background = 0xFF000000;
+        else if (body.rfind("11;rgb:", 0) == 0 &&
+                 std::sscanf(std::string(body.substr(7)).c_str(), "%2x/%2x/%2x", &r, &g, &b) == 3)
+          default_background = r << 16 | g << 8 | b;
+        i = next;
       } else {
         i += (i + 1 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) ? 3 : 2;
       }
@@ -450,6 +462,9 @@ Screen replay(const std::string& bytes, int columns, int rows) {
       ++col;
     }
   }
+  s.default_background = default_background;
+  for (ScreenCell& cell : s.cells)
+    if (cell.bg == 0xFF000000) cell.bg = default_background;
   return s;
 }
 

@@ -85,8 +85,9 @@ std::string unwrap_tmux_passthrough(const std::string& bytes);
 // bands.
 Rgb last_sixel_image(const std::string& bytes);
 
-// A small screen: cursor addressing and moves to the right, SGR colours (24-bit and reset),
-// clearing; each cell's character and colours after `bytes`.
+// A small screen: cursor addressing and moves to the right, SGR colours (24-bit, default and
+// reset), clearing, the default background set and given back (OSC 11, OSC 111); each cell's
+// character and colours after `bytes`, a default background shown as the one set last.
 struct ScreenCell {
   char32_t glyph = U' ';
   std::uint32_t fg = 0xFF000000, bg = 0xFF000000;  // 0xFF000000: the terminal's default
@@ -94,6 +95,7 @@ struct ScreenCell {
 struct Screen {
   int columns = 0, rows = 0;
   std::vector<ScreenCell> cells;
+  std::uint32_t default_background = 0xFF000000;  // set by OSC 11, else the terminal's own
   const ScreenCell& at(int row, int column) const { return cells[static_cast<std::size_t>(row * columns + column)]; }
   std::string row_text(int row) const;
 };
