@@ -461,7 +461,9 @@ std::vector<Row> terminal_idle(const Settings& s) {
   }
   {
     // The same with a client attached to each server: tmux then also draws the pane for it.
-    const TmuxPane ours(s, socket, "--keys=x"), peer(s, socket + "-halfblocks", "--keys=x --terminal-graphics=halfblocks");
+    // Servers of their own: the ones above may still be going away.
+    const TmuxPane ours(s, socket + "-attached", "--keys=x"),
+        peer(s, socket + "-attached-halfblocks", "--keys=x --terminal-graphics=halfblocks");
     const TmuxClient ours_client(ours.socket), peer_client(peer.socket);
     const std::vector<double> f = idle_shares(s, {ours.title, ours.server, ours_client.pid(), peer.title, peer.server,
                                                   peer_client.pid()});
@@ -470,7 +472,7 @@ std::vector<Row> terminal_idle(const Settings& s) {
                     "halfblocks: " + percent(f[3]) + " + tmux " + percent(f[4]) + " (client " + percent(f[5]) + ")",
                     ratio(f[0] + f[1] + f[2], f[3] + f[4] + f[5]), "< 2 %, terminal server < 2 %"});
   }
-  const TmuxPane ours(s, socket, "");
+  const TmuxPane ours(s, socket + "-key", "");
   const IdleFigures f = measure_idle(s, ours.title, ours.server, nullptr);
   rows.push_back({"terminal under tmux (120×40), waiting at the captions' key", percent(f.program) + " + tmux " + percent(f.server),
                   "", "", "< 1 %"});
