@@ -251,16 +251,32 @@ namespace {
 ReadNumber read_by_field_rules(OpenFile& file, bool crossing, std::size_t field_start) {
   std::int64_t integer = 0;
   std::size_t length = 0;
+  bool finish = true, nothing_left = false, gathered = false;
   if (crossing) {
     // The field rules take over at the block's end with the field as they would have
-    // gathered it (no TAB or LF among sign and digits).
+    // gathered it (no TAB or LF among sign and digits). Their first look past the block's
+    // end reads the next block: that is done here, and when it holds the rest of the field
+    // as digits and CR LF, the field is complete without the rules' scan (which would take
+    // those digits and end at the CR, passing over it and the LF).
     length = file.count - field_start;
     std::memcpy(field_text.data(), file.buffer.get() + field_start, length);
     file.position = file.count;
+    files::refill(file);
+    const std::uint8_t* bytes = file.buffer.get();
+    std::size_t at = 0;
+    while (at < file.count && static_cast<unsigned>(bytes[at] - '0') <= 9 && length + at < field_capacity) ++at;
+    if (file.count == 0) {
+      finish = false;  // the field ends with the file
+      gathered = true;
+    } else if (at + 1 < file.count && bytes[at] == carriage_return && bytes[at + 1] == line_feed) {
+      std::memcpy(field_text.data() + length, bytes, at);
+      length += at;
+      file.position = static_cast<std::uint16_t>(at + 2);
+      gathered = true;
+    }
   }
 
-  bool finish = true, nothing_left = false;
-  {
+  if (!gathered) {
     BlockCursor in(file);
     int b = 0;
     if (length == 0) {

@@ -230,6 +230,9 @@ TEST_F(FileInput, IntegerLinesOfEveryLengthReadAsTheirFieldsConvert) {
       {"1234567\r\n89", 9, {1234567, 89}},
       {"9999999999999999\r\n", 128, {9999999999999999}},
       {"-0\r\n+0\r\n", 128, {0, 0}},
+      {"12345", 5, {12345}},            // the digits run to the block's end, and the file ends
+      {"1234567890", 5, {1234567890}},  // they go on to the next block's end
+      {"123\r\n45678\r9\r\n", 7, {123, 45678, 9}},  // a CR in the next block without its LF
   };
   for (const Case& c : cases) {
     const Reading r = read_numbers(c.bytes, c.block);
