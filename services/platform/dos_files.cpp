@@ -67,7 +67,7 @@ class HostFile {
     std::uint64_t at = offset;
     while (got < wanted) {
       if (at >= start_ && at - start_ < length_) {
-        const std::size_t n = std::min<std::uint64_t>(wanted - got, start_ + length_ - at);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - got, start_ + length_ - at));
         std::memcpy(out + got, buffer_->data() + (at - start_), n);
         got += n;
         at += n;
