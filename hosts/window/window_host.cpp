@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <errno.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +82,31 @@ void watch_display(SDL_Window* window, bool* stop_thrown) {
   XSetErrorHandler(on_request_refused);
 }
 
+// A write to the X server after it went away raises SIGPIPE, whose default ends the process
+// (status 141) before Xlib can report the lost connection. While the window is open a broken
+// pipe is ignored, so the write fails and the loss is reported as such (exit_display_lost).
+// Only a default disposition is changed, and a host program is started with it back in place.
+class BrokenPipeIgnored {
+ public:
+  void engage() {
+    if (engaged_) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, nullptr, &before_) != 0 || before_.sa_handler != SIG_DFL) return;
+    engaged_ = sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }
+  void release() {
+    if (engaged_) sigaction(SIGPIPE, &before_, nullptr);
+    engaged_ = false;
+  }
+  bool engaged() const { return engaged_; }
+
+ private:
+  bool engaged_ = false;
+  struct sigaction before_ {};
+};
+
 class WindowHost final : public Host {
  public:
   explicit WindowHost(const HostOptions& options)
@@ -107,6 +133,7 @@ class WindowHost final : public Host {
                          (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) fail("no window");
+    broken_pipe_.engage();
     watch_display(window_, &stop_thrown_);
     create_renderer();
     fullscreen_ = options_.fullscreen;
@@ -193,7 +220,11 @@ class WindowHost final : public Host {
   pc::HostProgramRun run_host_program(const std::string& path, const std::vector<std::string>& arguments,
                                       const std::vector<std::string>& environment,
                                       const std::string& directory) override {
+    // The program gets the broken pipe's default, as it would from a shell.
+    const bool ignoring = broken_pipe_.engaged();
+    broken_pipe_.release();
     pc::HostProgramRun run = Host::run_host_program(path, arguments, environment, directory);
+    if (ignoring) broken_pipe_.engage();
     if (!stop_thrown_) stop_if_requested();  // the program got the signal too and has ended
     return run;
   }
@@ -582,9 +613,11 @@ class WindowHost final : public Host {
     window_ = nullptr;
     video_up_ = false;
     stop_thrown_flag = nullptr;
+    broken_pipe_.release();
   }
 
   HostOptions options_;
+  BrokenPipeIgnored broken_pipe_;
   KeyScript script_;
   bool typed_in_window_ = false;  // a key typed in the window reached the program
   Pacer pacer_;
