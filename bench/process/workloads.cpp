@@ -201,25 +201,30 @@ IdleFigures measure_idle(const Settings& s, pid_t program, pid_t server, const c
   return f;
 }
 
-// Two programs, each with its server, measured over the same interval.
-std::pair<IdleFigures, IdleFigures> measure_idle_pair(const Settings& s, std::pair<pid_t, pid_t> first,
-                                                      std::pair<pid_t, pid_t> second) {
+// Processor time of each of `pids` over the idle interval, as a share of a core.
+std::vector<double> idle_shares(const Settings& s, const std::vector<pid_t>& pids) {
   std::this_thread::sleep_for(std::chrono::duration<double>(s.settle_seconds));
-  for (const pid_t p : {first.first, second.first})
-    if (!alive(p)) throw std::runtime_error("the program ended before it was measured");
-  const double a0 = process_cpu_seconds(first.first), b0 = process_cpu_seconds(first.second);
-  const double c0 = process_cpu_seconds(second.first), d0 = process_cpu_seconds(second.second);
+  std::vector<double> before;
+  for (const pid_t p : pids) {
+    if (!alive(p)) throw std::runtime_error("a process ended before it was measured");
+    before.push_back(process_cpu_seconds(p));
+  }
   const auto begin = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(s.idle_seconds));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  for (const pid_t p : {first.first, second.first})
-    if (!alive(p)) throw std::runtime_error("the program ended before it was measured");
-  std::pair<IdleFigures, IdleFigures> f;
-  f.first.program = (process_cpu_seconds(first.first) - a0) / seconds;
-  f.first.server = (process_cpu_seconds(first.second) - b0) / seconds;
-  f.second.program = (process_cpu_seconds(second.first) - c0) / seconds;
-  f.second.server = (process_cpu_seconds(second.second) - d0) / seconds;
-  return f;
+  std::vector<double> shares;
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    if (!alive(pids[i])) throw std::runtime_error("a process ended before it was measured");
+    shares.push_back((process_cpu_seconds(pids[i]) - before[i]) / seconds);
+  }
+  return shares;
+}
+
+// Two programs, each with its server, measured over the same interval.
+std::pair<IdleFigures, IdleFigures> measure_idle_pair(const Settings& s, std::pair<pid_t, pid_t> first,
+                                                      std::pair<pid_t, pid_t> second) {
+  const std::vector<double> f = idle_shares(s, {first.first, first.second, second.first, second.second});
+  return {IdleFigures{f[0], f[1]}, IdleFigures{f[2], f[3]}};
 }
 
 void stop(pid_t pid) {
@@ -424,25 +429,6 @@ class TmuxClient {
   std::atomic<bool> done_{false};
   std::thread reader_;
 };
-
-// Processor time of each of `pids` over the idle interval, as a share of a core.
-std::vector<double> idle_shares(const Settings& s, const std::vector<pid_t>& pids) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(s.settle_seconds));
-  std::vector<double> before;
-  for (const pid_t p : pids) {
-    if (!alive(p)) throw std::runtime_error("a process ended before it was measured");
-    before.push_back(process_cpu_seconds(p));
-  }
-  const auto begin = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(s.idle_seconds));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  std::vector<double> shares;
-  for (std::size_t i = 0; i < pids.size(); ++i) {
-    if (!alive(pids[i])) throw std::runtime_error("a process ended before it was measured");
-    shares.push_back((process_cpu_seconds(pids[i]) - before[i]) / seconds);
-  }
-  return shares;
-}
 
 std::vector<Row> terminal_idle(const Settings& s) {
   const std::string socket = "vornake-bench-" + std::to_string(getpid());

@@ -330,44 +330,45 @@ SoftExtended::operator std::int64_t() const {
   return p.negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
+namespace {
+
+// A binary float of `fraction_bits` stored bits and an exponent of `exponent_bits` (with its
+// bias) widened exactly: infinities and NaNs keep their payload as a quiet NaN, subnormals
+// are normalised.
+template <int exponent_bits, int fraction_bits>
+SoftExtended widened(std::uint64_t bits) {
+  constexpr int all_ones = (1 << exponent_bits) - 1, source_bias = all_ones >> 1;
+  constexpr int payload_shift = 63 - fraction_bits;
+  const bool negative = (bits >> (exponent_bits + fraction_bits)) != 0;
+  const int e = static_cast<int>((bits >> fraction_bits) & static_cast<std::uint64_t>(all_ones));
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);
+  const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
+  if (e == all_ones)
+    return fraction == 0 ? signed_infinity(negative)
+                         : SoftExtended::from_bits(static_cast<std::uint16_t>(sign | infinity_exponent),
+                                                   top_bit | quiet_bit | (fraction << payload_shift));
+  if (e == 0) {
+    if (fraction == 0) return signed_zero(negative);
+    const int shift = leading_zeros(fraction);
+    return SoftExtended::from_bits(
+        static_cast<std::uint16_t>(sign | (1 - source_bias - fraction_bits + 63 - shift + bias)), fraction << shift);
+  }
+  return SoftExtended::from_bits(static_cast<std::uint16_t>(sign | (e - source_bias + bias)),
+                                 top_bit | (fraction << payload_shift));
+}
+
+}  // namespace
+
 SoftExtended::SoftExtended(float value) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const bool negative = (bits >> 31) != 0;
-  const int e = static_cast<int>((bits >> 23) & 0xFF);
-  const std::uint64_t fraction = bits & 0x7FFFFFu;
-  const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
-  if (e == 0xFF) {
-    *this = fraction == 0 ? signed_infinity(negative) : from_bits(static_cast<std::uint16_t>(sign | infinity_exponent), top_bit | quiet_bit | (fraction << 40));
-  } else if (e == 0) {
-    if (fraction == 0) *this = signed_zero(negative);
-    else {
-      const int shift = leading_zeros(fraction);
-      *this = from_bits(static_cast<std::uint16_t>(sign | (-126 - 23 + 63 - shift + bias)), fraction << shift);
-    }
-  } else {
-    *this = from_bits(static_cast<std::uint16_t>(sign | (e - 127 + bias)), top_bit | (fraction << 40));
-  }
+  *this = widened<8, 23>(bits);
 }
 
 SoftExtended::SoftExtended(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const bool negative = (bits >> 63) != 0;
-  const int e = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFu;
-  const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
-  if (e == 0x7FF) {
-    *this = fraction == 0 ? signed_infinity(negative) : from_bits(static_cast<std::uint16_t>(sign | infinity_exponent), top_bit | quiet_bit | (fraction << 11));
-  } else if (e == 0) {
-    if (fraction == 0) *this = signed_zero(negative);
-    else {
-      const int shift = leading_zeros(fraction);
-      *this = from_bits(static_cast<std::uint16_t>(sign | (-1022 - 52 + 63 - shift + bias)), fraction << shift);
-    }
-  } else {
-    *this = from_bits(static_cast<std::uint16_t>(sign | (e - 1023 + bias)), top_bit | (fraction << 11));
-  }
+  *this = widened<11, 52>(bits);
 }
 
 }  // namespace vornake
