@@ -263,9 +263,8 @@ ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
   float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
   float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
   const float left = v.left, right = v.right, top = v.top, bottom = v.bottom;
-  const bool vertical = fx1 == fx2;
   float m = 0, b = 0;
-  if (!vertical) {
+  if (fx1 != fx2) {
     // Extended-precision intermediates, each result rounded to a 32-bit float when stored.
     m = static_cast<float>(static_cast<Extended>(fy2 - fy1) / static_cast<Extended>(fx2 - fx1));
     b = static_cast<float>(static_cast<Extended>(fy1) - static_cast<Extended>(fx1) * m);
@@ -277,8 +276,9 @@ ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
     return code;
   };
   bool accepted = false;
-  // The float arithmetic converges in a few moves; the bound only guards against a value that
-  // keeps landing a rounding error outside an edge.
+  // Each move puts an end on an edge; once both ends share an x (a move onto the left or right
+  // edge can do that to a sloped segment) the segment is vertical and its y is clamped, so
+  // the loop ends within a few moves. The bound is a guard the loop does not reach.
   for (int moves = 0; moves < 16; ++moves) {
     const int c1 = outcode(fx1, fy1), c2 = outcode(fx2, fy2);
     if (c1 == 0 && c2 == 0) {
@@ -288,7 +288,7 @@ ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
     if (c1 & c2) break;
     float& x = c1 != 0 ? fx1 : fx2;
     float& y = c1 != 0 ? fy1 : fy2;
-    if (vertical) {
+    if (fx1 == fx2) {  // vertical, tested on the current ends at every move
       if (y < top) y = top;
       if (y > bottom) y = bottom;
     } else if (x < left) {

@@ -1,6 +1,7 @@
 // Lines, boxes and the viewport in the 640x350 mode, with the title opening's own cases.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -106,6 +107,73 @@ TEST_F(Lines, SegmentsRightOfTheViewportVanishAndX633LeavesOnePixel) {
   draw_line(LinePoint{634, 0}, LinePoint{639, 634}, 9);
   draw_line(LinePoint{639, 0}, LinePoint{639, 639}, 9);
   EXPECT_TRUE(lit_pixels().empty());
+}
+
+// A line that starts on a corner of the viewport and leaves it keeps the corner pixel: after a
+// move onto an edge both ends can share an x, and the segment is then vertical and clamped.
+// Ends straight out, diagonally out and out along either edge of each corner, near and far,
+// in both graphics modes, with the whole screen and with absolute and relative viewports.
+TEST_F(Lines, LinesLeavingFromEveryViewportCornerKeepTheCorner) {
+  struct Frame {
+    int mode;
+    std::optional<ViewportCorners> corners;
+    bool absolute;
+  };
+  const std::vector<Frame> frames = {
+      {9, std::nullopt, false},      {9, ViewportCorners{32, 55, 38, 180}, true},
+      {9, ViewportCorners{3, 3, 636, 346}, false}, {7, std::nullopt, false},
+      {7, ViewportCorners{32, 55, 38, 180}, true}, {7, ViewportCorners{1, 2, 318, 197}, false},
+  };
+  // Offsets of the far end, as seen from the top-left corner (outward is negative); mirrored
+  // for the other corners. The first two are the cases of (32,55)-(29,56) and
+  // (639,349)-(1111,-5809) seen from their corners.
+  const std::vector<std::pair<int, int>> outward = {
+      {-3, 1},   {-472, 6158}, {-1, 0},     {0, -1},    {-1, -1},    {-5, -2},    {-2, -5},
+      {-100, 0}, {0, -100},    {-997, -13}, {-13, -997}, {-3, 400},  {400, -3},   {-6158, 472},
+      {-1, 2},   {2, -1},      {-7, 3},     {3, -7},    {-29, 1000}, {1000, -29}, {-4001, -4000},
+  };
+  for (const Frame& f : frames) {
+    set_screen_mode(f.mode);
+    set_viewport(f.corners, f.absolute);
+    const Viewport v = viewport;
+    const int corner_x[2] = {v.left, v.right}, corner_y[2] = {v.top, v.bottom};
+    for (int cx = 0; cx < 2; ++cx)
+      for (int cy = 0; cy < 2; ++cy)
+        for (const auto& [ox, oy] : outward) {
+          const int sx = cx ? -1 : 1, sy = cy ? -1 : 1;  // mirror the offsets for this corner
+          const int x = corner_x[cx], y = corner_y[cy];
+          for (bool corner_first : {true, false}) {
+            pc::plane_fill_rect(0, 0, pc::current_geometry().width - 1, pc::current_geometry().height - 1, 0);
+            const LinePoint corner{static_cast<float>(x - v.origin_x), static_cast<float>(y - v.origin_y)};
+            const LinePoint far{static_cast<float>(x + sx * ox - v.origin_x), static_cast<float>(y + sy * oy - v.origin_y)};
+            if (corner_first)
+              draw_line(corner, far, 15);
+            else
+              draw_line(far, corner, 15);
+            EXPECT_EQ(lit_pixels(), (Pixels{{x, y}}))
+                << "mode " << f.mode << " corner (" << x << "," << y << ") end offset (" << sx * ox << ","
+                << sy * oy << ")" << (corner_first ? "" : " drawn towards the corner");
+          }
+        }
+    // Lines from each corner into the viewport reach across it and keep the corner too.
+    for (int cx = 0; cx < 2; ++cx)
+      for (int cy = 0; cy < 2; ++cy) {
+        const int x = corner_x[cx], y = corner_y[cy], sx = cx ? -1 : 1, sy = cy ? -1 : 1;
+        for (const auto& [ox, oy] : std::vector<std::pair<int, int>>{{5000, 0}, {0, 5000}, {5000, 5000}, {5000, 37}, {41, 5000}}) {
+          pc::plane_fill_rect(0, 0, pc::current_geometry().width - 1, pc::current_geometry().height - 1, 0);
+          draw_line(LinePoint{static_cast<float>(x - v.origin_x), static_cast<float>(y - v.origin_y)},
+                    LinePoint{static_cast<float>(x + sx * ox - v.origin_x), static_cast<float>(y + sy * oy - v.origin_y)}, 15);
+          const Pixels lit = lit_pixels();
+          EXPECT_TRUE(lit.count({x, y})) << "mode " << f.mode << " corner (" << x << "," << y << ") into (" << ox << "," << oy << ")";
+          bool reaches_far_edge = false;
+          for (const auto& [px, py] : lit) {
+            EXPECT_TRUE(v.left <= px && px <= v.right && v.top <= py && py <= v.bottom) << px << "," << py;
+            reaches_far_edge |= px == corner_x[1 - cx] || py == corner_y[1 - cy];
+          }
+          EXPECT_TRUE(reaches_far_edge) << "mode " << f.mode << " corner (" << x << "," << y << ") into (" << ox << "," << oy << ")";
+        }
+      }
+  }
 }
 
 TEST_F(Lines, WipeFillsExactlyTheViewportAndSparesTheFrame) {
