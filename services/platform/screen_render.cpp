@@ -120,7 +120,6 @@ __attribute__((target("ssse3"))) std::size_t planes_to_rgb_shuffled(const std::u
 
 // With AVX2 the same 32 pixels (four plane words) at a time: each 128-bit half does what the
 // SSSE3 loop does for two words, and the halves' quarters are put back in pixel order.
-// With AVX2 the same 32 pixels (four plane words) at a time: each 128-bit half does what the
 bool has_wide_shuffle() {
   static const bool present = __builtin_cpu_supports("avx2");
   return present && fastest_path >= PresentPath::wide_shuffle;
@@ -201,36 +200,7 @@ void planes_to_indices(IndexFrame& out, const BiosModeGeometry& g) {
 }
 
 void planes_to_rgb(RgbFrame& out, const BiosModeGeometry& g, const ShownColours& rgb) {
-  const auto& v = machine.video;
-  const std::size_t base = visible_base(g), bytes = plane_bytes_shown(g);
-  const std::uint32_t* words = v.planes.words() + base;
-  const std::uint32_t* s = plane_spread.pairs_of;
-  std::uint32_t* px = out.pixels.data();
-  std::size_t i = 0;
-#ifdef VORNAKE_BYTE_SHUFFLE
-  if (has_byte_shuffle()) {
-    if (has_wide_shuffle()) {
-      i = planes_to_rgb_wide(words, bytes, rgb, px);
-      px += 8 * i;
-    }
-    const std::size_t done = i;
-    i += planes_to_rgb_shuffled(words + done, bytes - done, rgb, px);
-    px += 8 * (i - done);
-    px += 8 * i;
-    if (i == bytes) return;
-  }
-#endif
-  const PairColours colours(rgb);
-  for (; i < bytes; ++i, px += 8) {
-    const std::uint32_t w = words[i];
-    const std::uint32_t four = s[w & 0xFF] | s[w >> 8 & 0xFF] << 1 | s[w >> 16 & 0xFF] << 2 | s[w >> 24] << 3;
-    std::uint8_t pair[4];
-    std::memcpy(pair, &four, 4);
-    std::memcpy(px, &colours.of[pair[0]], 8);
-    std::memcpy(px + 2, &colours.of[pair[1]], 8);
-    std::memcpy(px + 4, &colours.of[pair[2]], 8);
-    std::memcpy(px + 6, &colours.of[pair[3]], 8);
-  }
+  plane_words_to_rgb(machine.video.planes.words() + visible_base(g), plane_bytes_shown(g), rgb, out.pixels.data());
 }
 
 // Text cells through the font into `pixels` (a frame `width` pixels wide); `shown` turns an
@@ -278,6 +248,34 @@ void text_cells(Pixel* pixels, int width, const BiosModeGeometry& g, bool blink_
 }  // namespace
 
 void set_fastest_present_path(PresentPath path) { fastest_path = path; }
+
+void plane_words_to_rgb(const std::uint32_t* words, std::size_t count, const ShownColours& rgb, std::uint32_t* px) {
+  std::size_t i = 0;
+#ifdef VORNAKE_BYTE_SHUFFLE
+  if (has_byte_shuffle()) {
+    if (has_wide_shuffle()) {
+      i = planes_to_rgb_wide(words, count, rgb, px);
+      px += 8 * i;
+    }
+    const std::size_t done = i;
+    i += planes_to_rgb_shuffled(words + done, count - done, rgb, px);
+    px += 8 * (i - done);  // px now stands at word i: the words left go through the tables
+    if (i == count) return;
+  }
+#endif
+  const std::uint32_t* s = plane_spread.pairs_of;
+  const PairColours colours(rgb);
+  for (; i < count; ++i, px += 8) {
+    const std::uint32_t w = words[i];
+    const std::uint32_t four = s[w & 0xFF] | s[w >> 8 & 0xFF] << 1 | s[w >> 16 & 0xFF] << 2 | s[w >> 24] << 3;
+    std::uint8_t pair[4];
+    std::memcpy(pair, &four, 4);
+    std::memcpy(px, &colours.of[pair[0]], 8);
+    std::memcpy(px + 2, &colours.of[pair[1]], 8);
+    std::memcpy(px + 4, &colours.of[pair[2]], 8);
+    std::memcpy(px + 6, &colours.of[pair[3]], 8);
+  }
+}
 
 ShownColours shown_colours() {
   const BiosModeGeometry& g = current_geometry();

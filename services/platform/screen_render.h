@@ -16,6 +16,7 @@
 // cached textures). render_visible_screen does both stages in one pass, with the same output.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,10 @@ void colour_index_frame(const IndexFrame& in, const ShownColours& colours, RgbFr
 // pixel pairs); a test can hold the stages to a slower way to compare them.
 enum class PresentPath : std::uint8_t { tables, byte_shuffle, wide_shuffle };
 void set_fastest_present_path(PresentPath path);
+
+// `count` plane words (four planes' bytes of 8 pixels each) to 8 * count pixels at `px`, by the
+// fastest way allowed; the words a fast way leaves over go through the tables.
+void plane_words_to_rgb(const std::uint32_t* words, std::size_t count, const ShownColours& rgb, std::uint32_t* px);
 
 // Both stages at once: the visible page at the mode's own resolution (640x350 for mode 10h
 // and the 80-column text modes, 320x200 for mode 0Dh).

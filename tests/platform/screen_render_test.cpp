@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "services/platform/machine.h"
 #include "services/platform/rom_fonts.h"
@@ -106,6 +107,39 @@ TEST(ScreenRender, EveryStageMatchesThePixelByPixelReading) {
       }
     EXPECT_EQ(wrong, 0);
   }
+  set_fastest_present_path(PresentPath::wide_shuffle);
+}
+
+// A run of plane words that is not a multiple of the fast ways' widths (four words, then two):
+// the words left over go through the tables, each to its own 8 pixels, and nothing is written
+// past the last of them.
+TEST(ScreenRender, PlaneWordsLeftOverByTheFastWaysLandInPlace) {
+  std::mt19937 random(22);
+  ShownColours colours{};
+  for (auto& c : colours) c = static_cast<std::uint32_t>(random()) & 0xFFFFFF;
+  constexpr std::uint32_t guard = 0xDEADBEEF;
+  for (const PresentPath path : {PresentPath::wide_shuffle, PresentPath::byte_shuffle, PresentPath::tables})
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                    std::size_t{6}, std::size_t{7}, std::size_t{9}, std::size_t{11}, std::size_t{39},
+                                    std::size_t{8001}}) {
+      set_fastest_present_path(path);
+      SCOPED_TRACE(testing::Message() << count << " words, path " << int(path));
+      std::vector<std::uint32_t> words(count);
+      for (auto& w : words) w = static_cast<std::uint32_t>(random());
+      std::vector<std::uint32_t> pixels(8 * count + 16, guard);
+      plane_words_to_rgb(words.data(), count, colours, pixels.data());
+      int wrong = 0;
+      for (std::size_t i = 0; i < 8 * count; ++i) {
+        const std::uint32_t w = words[i / 8];
+        const int bit = 7 - static_cast<int>(i % 8);
+        int a = 0;
+        for (int p = 0; p < 4; ++p) a |= (w >> (8 * p + bit) & 1) << p;
+        if (pixels[i] != colours[static_cast<std::size_t>(a)] && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << i << " shows " << std::hex << pixels[i] << ", wanted " << colours[a];
+      }
+      EXPECT_EQ(wrong, 0);
+      for (std::size_t i = 8 * count; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], guard) << "past the end at " << i;
+    }
   set_fastest_present_path(PresentPath::wide_shuffle);
 }
 
