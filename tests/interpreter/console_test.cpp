@@ -39,7 +39,7 @@ TEST(InterpreterConsole, InteractiveUntilExitWithLineEditing) {
 TEST(InterpreterConsole, ExitWithoutNumberEndsWithTheErrorLevel) {
   FolderTree tree("console");
   DosTestHost host;
-  host.type("spiel\rexit\r");
+  host.type("copy fehlt nul\rexit\r");  // a failed COPY leaves error level 1
   pc::power_on(drives(tree), &host);
   EXPECT_EQ(pc::run_command_interpreter(shell_command_tail("")), 1);
 }

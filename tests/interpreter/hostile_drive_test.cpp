@@ -65,9 +65,9 @@ const HostileCase cases[] = {
     {"CopyRefusesAPipe", [](const FolderTree& t) { make_pipe(t, "A/ROHR"); }, "COPY ROHR C:\\",
      {"Zugriff verweigert", "        0 Datei(en) kopiert"}, {}, 1},
     {"TypeRefusesAPipe", [](const FolderTree& t) { make_pipe(t, "A/ROHR"); }, "TYPE ROHR", {"Zugriff verweigert"}, {},
-     1},
+     0},
     {"OutputIsNotRedirectedIntoAPipe", [](const FolderTree& t) { make_pipe(t, "A/ROHR"); }, "ECHO x > ROHR",
-     {"Fehler beim Anlegen der Datei"}, {}, 1},
+     {"Fehler beim Anlegen der Datei"}, {}, 0},
     {"XcopySkipsAPipeAndCopiesTheRest",
      [](const FolderTree& t) {
        t.add("A/SRC/EINS.TXT", "1");

@@ -25,7 +25,7 @@ std::optional<int> number(std::string_view word) {
 // IF EXIST: a file of that name (wildcards allowed), never a folder. A device name stands in
 // every folder, so "FOLDER\NUL" asks whether the folder is there.
 bool exists(std::string_view name) {
-  const ParsedPath parsed = dos_parse_path(name);
+  const ParsedPath parsed = dos_parse_path(without_device_colon(name));
   if (parsed.error != DosError::none || parsed.path.components.empty()) return false;
   DosPath folder = parsed.path;
   const std::string last = folder.components.back();

@@ -20,10 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// COPY (by the extension the disk's -.BAT relies on) and XCOPY (a program of its own in DOS)
+// report a failure in the error level; DEL, REN, TYPE and DIR only say what went wrong and
+// leave the error level as the last program left it.
 void fail(Session& s, std::string_view message, int level = 1) {
   write_line(message);
   s.error_level = level;
 }
+
+void say(std::string_view message) { write_line(message); }
 
 std::string right_aligned(std::uintmax_t n, std::size_t width) {
   std::string digits = std::to_string(n);
@@ -173,9 +178,9 @@ DosError show_file(const fs::path& host) {
 // COPY from NUL (nothing) or CON (what is typed) into a file or onto a device.
 void copy_from_device(Session& s, Device from, const std::string& target, std::optional<Device> onto) {
   if (target.empty()) return fail(s, text::onto_itself);
-  const std::string bytes = from == Device::con ? console_text() : std::string();
+  const std::string bytes = from == DeviceKind::con ? console_text() : std::string();
   if (onto) {
-    if (*onto == Device::con) write(bytes);
+    if (*onto == DeviceKind::con) write(bytes);
     report_copied(1);
     s.error_level = 0;
     return;
@@ -212,7 +217,8 @@ void command_copy(Session& s, std::string_view rest) {
   // NUL, CON and PRN are devices in every folder, as source or as target.
   const std::optional<Device> onto_device = words.size() > 1 ? device_at(words[1]) : std::nullopt;
   const std::optional<Device> from_device = joining ? std::nullopt : device_at(source_names.front());
-  if (from_device == Device::prn || onto_device == Device::prn) return fail(s, text::no_printer);
+  if (from_device && from_device->absent()) return fail(s, absent_device_text(*from_device));
+  if (onto_device && onto_device->absent()) return fail(s, absent_device_text(*onto_device));
   if (from_device) return copy_from_device(s, *from_device, words.size() > 1 ? words[1] : std::string(), onto_device);
   for (const std::string& source_name : source_names) {
     const FileSet set = find_files(source_name);
@@ -231,7 +237,7 @@ void command_copy(Session& s, std::string_view rest) {
     // Onto NUL the files are read for nothing; onto CON they are shown.
     for (const Source& src : sources) {
       if (named_many) write_line(dos_path_text(src.path));
-      const DosError shown = *onto_device == Device::con ? show_file(src.entry.host_path) : DosError::none;
+      const DosError shown = *onto_device == DeviceKind::con ? show_file(src.entry.host_path) : DosError::none;
       if (shown != DosError::none) return fail(s, shown == DosError::read_fault ? text::read_fault : text::access_denied);
     }
     report_copied(joining ? 1 : static_cast<unsigned>(sources.size()));
@@ -496,13 +502,13 @@ void command_xcopy(Session& s, std::string_view rest) {
   s.error_level = run.failed_level;
 }
 
-void command_del(Session& s, std::string_view rest) {
+void command_del(Session&, std::string_view rest) {
   const Arguments args = split_arguments(rest);
-  if (args.words.empty()) return fail(s, text::parameter_missing);
-  if (args.words.size() > 1) return fail(s, text::too_many_parameters);
+  if (args.words.empty()) return say(text::parameter_missing);
+  if (args.words.size() > 1) return say(text::too_many_parameters);
   const FileSet set = find_files(args.words[0]);
   if (set.error == DosError::invalid_drive || set.error == DosError::path_not_found)
-    return fail(s, lookup_failure_text(set.error));
+    return say(lookup_failure_text(set.error));
   if (dos_fcb_form(set.pattern) == std::string(11, '?')) {
     write_line(text::delete_all);
     write(text::are_you_sure);
@@ -511,29 +517,27 @@ void command_del(Session& s, std::string_view rest) {
     if (answer >= 0x20) write(std::string_view(&answer, 1));
     new_line();
     if (answer != 'J' && answer != 'j') {
-      s.error_level = 0;
-      return;
+          return;
     }
   }
-  if (set.files.empty()) return fail(s, text::file_not_found);
+  if (set.files.empty()) return say(text::file_not_found);
   for (const DosEntry& f : set.files) {
     std::error_code ec;
-    if (!fs::remove(f.host_path, ec) || ec) return fail(s, text::access_denied);
+    if (!fs::remove(f.host_path, ec) || ec) return say(text::access_denied);
   }
-  s.error_level = 0;
 }
 
-void command_ren(Session& s, std::string_view rest) {
+void command_ren(Session&, std::string_view rest) {
   const Arguments args = split_arguments(rest);
-  if (args.words.size() < 2) return fail(s, text::parameter_missing);
-  if (args.words.size() > 2) return fail(s, text::too_many_parameters);
+  if (args.words.size() < 2) return say(text::parameter_missing);
+  if (args.words.size() > 2) return say(text::too_many_parameters);
   const std::string& new_word = args.words[1];
-  if (new_word.find_first_of(":\\/") != std::string::npos) return fail(s, text::syntax_error);
+  if (new_word.find_first_of(":\\/") != std::string::npos) return say(text::syntax_error);
   const auto new_pattern = dos_name_form(new_word, true);
-  if (!new_pattern) return fail(s, text::duplicate_or_not_found);
+  if (!new_pattern) return say(text::duplicate_or_not_found);
   const FileSet set = find_files(args.words[0]);
-  if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
-  if (set.files.empty()) return fail(s, text::duplicate_or_not_found);
+  if (set.error == DosError::invalid_drive) return say(text::invalid_drive);
+  if (set.files.empty()) return say(text::duplicate_or_not_found);
   bool any_failed = false;
   for (const DosEntry& f : set.files) {
     const std::string new_name = dos_apply_pattern(*new_pattern, f.name);
@@ -550,52 +554,49 @@ void command_ren(Session& s, std::string_view rest) {
     fs::rename(f.host_path, set.host_folder / new_name, ec);
     if (ec) any_failed = true;
   }
-  if (any_failed) return fail(s, text::duplicate_or_not_found);
-  s.error_level = 0;
+  if (any_failed) return say(text::duplicate_or_not_found);
 }
 
-void command_type(Session& s, std::string_view rest) {
+void command_type(Session&, std::string_view rest) {
   const DosListingScope listings;  // each folder is listed once for the whole command
   const Arguments args = split_arguments(rest);
-  if (args.words.empty()) return fail(s, text::parameter_missing);
-  if (args.words.size() > 1) return fail(s, text::too_many_parameters);
+  if (args.words.empty()) return say(text::parameter_missing);
+  if (args.words.size() > 1) return say(text::too_many_parameters);
   const ParsedPath parsed = dos_parse_path(args.words[0]);
-  if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+  if (parsed.error == DosError::invalid_drive) return say(text::invalid_drive);
   const ResolvedPath at = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
   if (const auto device = device_at(args.words[0])) {
-    if (*device == Device::prn) return fail(s, text::no_printer);
-    if (*device == Device::con) write(console_text());
-    s.error_level = 0;
+    if (device->absent()) return say(absent_device_text(*device));
+    if (*device == DeviceKind::con) write(console_text());
     return;
   }
   std::error_code ec;
-  if (at.error != DosError::none || fs::is_directory(at.host_path, ec)) return fail(s, text::file_not_found);
+  if (at.error != DosError::none || fs::is_directory(at.host_path, ec)) return say(text::file_not_found);
   const DosError shown = show_file(at.host_path);
-  if (shown == DosError::read_fault) return fail(s, text::read_fault);
-  if (shown != DosError::none) return fail(s, text::access_denied);
-  s.error_level = 0;
+  if (shown == DosError::read_fault) return say(text::read_fault);
+  if (shown != DosError::none) return say(text::access_denied);
 }
 
-void command_dir(Session& s, std::string_view rest) {
+void command_dir(Session&, std::string_view rest) {
   const DosListingScope listings;  // each folder is listed once for the whole command
   const Arguments args = split_arguments(rest);
-  if (args.words.size() > 1) return fail(s, text::too_many_parameters);
+  if (args.words.size() > 1) return say(text::too_many_parameters);
   std::string name = args.words.empty() ? std::string() : args.words[0];
   FileSet set;
   const ParsedPath parsed = dos_parse_path(name);
-  if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+  if (parsed.error == DosError::invalid_drive) return say(text::invalid_drive);
   std::error_code ec;
   const ResolvedPath whole = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
   DosPath folder = parsed.path;
   std::string pattern = "*.*";
   fs::path host_folder = whole.host_path;
-  if (parsed.error != DosError::none) return fail(s, text::file_not_found);
+  if (parsed.error != DosError::none) return say(text::file_not_found);
   if (whole.error != DosError::none || !fs::is_directory(whole.host_path, ec)) {
     pattern = folder.components.back();
     if (pattern.find('.') == std::string::npos) pattern += ".*";  // DIR NAME means NAME.*
     folder.components.pop_back();
     const ResolvedPath f = dos_resolve(folder);
-    if (f.error != DosError::none) return fail(s, text::path_not_found);
+    if (f.error != DosError::none) return say(text::path_not_found);
     host_folder = f.host_path;
   }
   new_line();
@@ -649,11 +650,10 @@ void command_dir(Session& s, std::string_view rest) {
       else
         show(e.name, false, 0, {});
     }
-  if (shown == 0) return fail(s, text::file_not_found);
+  if (shown == 0) return say(text::file_not_found);
   const fs::space_info space = fs::space(host_folder, ec);
   write_line(right_aligned(shown, 9) + std::string(text::files_count) + right_aligned(ec ? 0 : space.available, 15) +
              std::string(text::bytes_free));
-  s.error_level = 0;
 }
 
 }  // namespace vornake::pc::interpreter

@@ -13,16 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void fail(Session& s, std::string_view message) {
-  write_line(message);
-  s.error_level = 1;
-}
+// CD, MD, RD and a drive change say what went wrong and leave the error level alone, as
+// DOS's internal commands do.
+void fail(Session&, std::string_view message) { write_line(message); }
 
 }  // namespace
 
 void change_drive(Session& s, int drive) {
   if (dos_set_current_drive(drive) != DosError::none) return fail(s, text::invalid_drive);
-  s.error_level = 0;
 }
 
 void command_cd(Session& s, std::string_view rest) {
@@ -34,14 +32,12 @@ void command_cd(Session& s, std::string_view rest) {
     const ParsedPath parsed = dos_parse_path(name);
     if (parsed.error != DosError::none) return fail(s, text::invalid_drive);
     write_line(dos_path_text(DosPath{parsed.path.drive, dos_drive_directory(parsed.path.drive)}));
-    s.error_level = 0;
     return;
   }
   const ParsedPath parsed = dos_parse_path(name);
   if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
   if (parsed.error != DosError::none || dos_change_directory(parsed.path) != DosError::none)
     return fail(s, text::invalid_directory);
-  s.error_level = 0;
 }
 
 void command_md(Session& s, std::string_view rest) {
@@ -56,7 +52,6 @@ void command_md(Session& s, std::string_view rest) {
   if (at.error != DosError::none || fs::exists(fs::symlink_status(at.host_path, ec)) ||
       !fs::create_directory(at.host_path, ec) || ec)
     return fail(s, text::cannot_make_directory);
-  s.error_level = 0;
 }
 
 void command_rd(Session& s, std::string_view rest) {
@@ -77,7 +72,6 @@ void command_rd(Session& s, std::string_view rest) {
     return fail(s, text::cannot_remove_directory);
   if (!fs::is_empty(at.host_path, ec) || ec || !fs::remove(at.host_path, ec) || ec)
     return fail(s, text::cannot_remove_directory);
-  s.error_level = 0;
 }
 
 }  // namespace vornake::pc::interpreter

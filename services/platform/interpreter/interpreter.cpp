@@ -95,8 +95,7 @@ bool names_interpreter(std::string_view name) {
 void run_nested_interpreter(Session& s, std::string_view rest) {
   const NestingLevel level;
   if (level.refused()) {
-    write_line(text::out_of_memory);
-    s.error_level = 1;
+    write_line(text::out_of_memory);  // the program could not be loaded: no error level
     return;
   }
   s.error_level = run_interpreter(s.environment.strings(), rest);
@@ -136,8 +135,9 @@ void run_external(Session& s, const std::string& name, std::string_view rest) {
     }
   }
   (void)found;  // a program that is there but cannot run gets the same answer as a missing one
+  // Nothing ran, so the error level stays what the last program left.
   write_line(text::bad_command);
-  s.error_level = 1;
+  s.not_found = true;
 }
 
 // What run_batch_line makes of a line that needs no substitution, when that is a built-in
@@ -153,8 +153,7 @@ Batch::PreparedLine prepare_line(std::string_view raw) {
     view = trim_blanks(view.substr(1));
   }
   if (view.empty() || view.front() == ':') return p;
-  for (const char c : view)
-    if (c == '<' || c == '>' || c == '|') return p;
+  if (has_pipe_or_redirection(view)) return p;
   const std::string_view command = skip_separators(view);
   if (command.empty()) return p;
   const CommandWord word = split_command(command, builtin_names());
@@ -266,8 +265,7 @@ void start_batch(Session& s, std::string name, std::vector<std::string> lines, s
 }
 
 void run_command(Session& s, std::string_view line) {
-  for (const char c : line)
-    if (c == '<' || c == '>' || c == '|') return run_with_redirections(s, line);
+  if (has_pipe_or_redirection(line)) return run_with_redirections(s, line);
   run_simple_command(s, line);
 }
 
@@ -275,7 +273,10 @@ void run_simple_command(Session& s, std::string_view line) {
   line = skip_separators(line);
   if (line.empty()) return;
   const CommandWord word = split_command(line, builtin_names());
-  if (word.name.size() == 2 && word.name[1] == ':' && trim_blanks(word.rest).empty()) {
+  // "C:" changes the drive; so does "C:\" as installers write it (the drive's current
+  // directory stays what it was, as with "C:").
+  if ((word.name.size() == 2 || (word.name.size() == 3 && word.name[2] == '\\')) && word.name[1] == ':' &&
+      trim_blanks(word.rest).empty()) {
     const char letter = upper(word.name)[0];
     if (letter >= 'A' && letter <= 'Z') {
       change_drive(s, letter - 'A');
@@ -309,8 +310,12 @@ int run_interpreter(std::vector<std::string> environment, std::string_view comma
   s.environment = DosEnvironment(environment);
   if (const std::size_t c = slash_c(command); c != std::string_view::npos) {
     run_command(s, command.substr(c + 2));
+    // A "/C" command that names nothing that can run ends the interpreter with 1, so the
+    // program that started it (setup) learns that nothing was done; the error level inside a
+    // batch file stays as DOS leaves it.
+    const bool nothing_ran = s.not_found && !s.batch;
     run_batches(s);
-    return s.exit_code.value_or(s.error_level);
+    return s.exit_code.value_or(nothing_ran ? 1 : s.error_level);
   }
   // At the prompt: a blank line after every command that was not empty, as DOS leaves it.
   while (!s.leaving) {

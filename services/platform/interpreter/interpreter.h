@@ -8,14 +8,16 @@
 // environment), and the built-in ECHO, REM, SET, IF [NOT] EXIST|ERRORLEVEL|a==b, GOTO, SHIFT,
 // PAUSE, CLS, EXIT [n], CALL, FOR %V IN (set) DO, VER, X:, CD, MD, RD, COPY, XCOPY, DEL, REN,
 // TYPE, DIR, and CHOICE when the modelled DOS is 6 or later. Every other name gets "Befehl
-// oder Dateiname nicht gefunden" and error level 1. Interactively, and in a batch file with
-// ECHO ON, the prompt is the current drive and folder ("C:\VORNAKE>").
+// oder Dateiname nicht gefunden". "C:" and "C:\" change the drive. Interactively, and in a
+// batch file with ECHO ON, the prompt is the current drive and folder ("C:\VORNAKE>").
 //
 // Every command line may redirect: "> NAME" and ">> NAME" send standard output to a file
 // (">>" goes on at its end), "< NAME" takes standard input from one, "A | B" gives B what A
-// wrote, through a file on the current drive that is removed afterwards. NUL, CON and PRN are
-// devices in every folder; PRN is refused with a message, as this machine has no printer. A
-// batch file runs to its end inside its line's redirection. IF EXIST is true for files only;
+// wrote, through a file on the current drive that is removed afterwards; between double quotes
+// the signs are text. NUL, CON, PRN, LPT1-3, AUX, COM1-4 and CLOCK$ are devices in every
+// folder, with any extension and with or without a colon; printers and serial ports are
+// refused with a message, as this machine has none. A batch file runs to its end inside its
+// line's redirection. IF EXIST is true for files only;
 // "FOLDER\NUL" asks for a folder. CALL runs a batch file and comes back; a batch file named
 // without CALL takes the place of the one running. The command of a "/C" tail ends at its
 // first carriage return, as DOS ends a command line there.
@@ -26,10 +28,12 @@
 // asking; only one named file goes to a target name. Neither ever copies a file onto itself
 // or a tree into itself, and neither leaves a half-written file when a write fails.
 //
-// Error levels: a file or folder command sets 0 when it did its work and 1 when it failed;
-// XCOPY sets 0 (copied), 1 (no file found), 4 (bad source, target or a cyclic copy) or
-// 5 (a write failed). The other built-ins leave the level alone. The interpreter's exit code
-// is the number given to EXIT, else the error level when it ends.
+// Error levels, as in DOS 5: the internal commands and a name that is not found leave the
+// level as the last program left it; XCOPY (a program in DOS) sets 0 (copied), 1 (no file
+// found), 4 (bad source, target or a cyclic copy) or 5 (a write failed); COMMAND sets its
+// exit code, CHOICE the answer's number. COPY, by this interpreter's extension, sets 0 when
+// it copied and 1 when it failed. The interpreter's exit code is the number given to EXIT,
+// else the error level when it ends, else 1 when its "/C" command named nothing that runs.
 #pragma once
 #include <string_view>
 

@@ -38,7 +38,10 @@ inline constexpr std::string_view files_count = " Datei(en)";
 inline constexpr std::string_view bytes_free = " Byte frei";
 inline constexpr std::string_view file_creation_error = "Fehler beim Anlegen der Datei";
 inline constexpr std::string_view pipe_file_error = "Fehler beim Anlegen der Zwischendatei f\x81" "r die Pipe";
-inline constexpr std::string_view no_printer = "Kein Drucker angeschlossen: PRN kann nichts ausgeben";
+// Then the device's name and cannot_output: "Kein Drucker angeschlossen: LPT1 kann nichts ausgeben".
+inline constexpr std::string_view no_printer = "Kein Drucker angeschlossen: ";
+inline constexpr std::string_view no_port = "Kein Ger\x84" "t angeschlossen: ";
+inline constexpr std::string_view cannot_output = " kann nichts ausgeben";
 inline constexpr std::string_view out_of_memory = "Nicht gen\x81" "gend Speicher";
 inline constexpr std::string_view for_nested = "FOR kann nicht verschachtelt werden";
 inline constexpr std::string_view version = "DOS Version ";  // then "5.00"

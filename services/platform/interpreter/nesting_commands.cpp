@@ -62,7 +62,6 @@ void command_call(Session& s, std::string_view rest) {
   const NestingLevel level;
   if (level.refused()) {
     write_line(text::out_of_memory);
-    s.error_level = 1;
     return;
   }
   std::optional<Batch> caller = std::move(s.batch);

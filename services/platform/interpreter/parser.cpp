@@ -60,6 +60,15 @@ std::string substitute_parameters(const Session& s, std::string_view line) {
   return out;
 }
 
+namespace {
+
+// After a built-in name these end it as a blank would ("ECHO.", "ECHO:", "ECHO[", "CD\\").
+bool ends_builtin_name(char c) {
+  return c == '.' || c == '\\' || c == ':' || c == '[' || c == ']' || c == '+';
+}
+
+}  // namespace
+
 CommandWord split_command(std::string_view line, const std::vector<std::string_view>& builtins) {
   line = skip_separators(line);
   std::size_t end = 0;
@@ -67,7 +76,7 @@ CommandWord split_command(std::string_view line, const std::vector<std::string_v
   // No built-in name holds a dot or a backslash: a name followed by one is the part of the
   // word before the first of them, and a whole word that holds one is no built-in name.
   std::size_t name_end = 0;
-  while (name_end < end && line[name_end] != '.' && line[name_end] != '\\') ++name_end;
+  while (name_end < end && !ends_builtin_name(line[name_end])) ++name_end;
   const std::string_view typed = line.substr(0, name_end);
   const auto builtin = std::find_if(builtins.begin(), builtins.end(), [&](std::string_view b) {
     if (b.size() != typed.size()) return false;
@@ -85,12 +94,23 @@ bool ends_redirected_name(char c) { return is_separator(c) || c == '<' || c == '
 
 }  // namespace
 
+bool has_pipe_or_redirection(std::string_view line) {
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '<' || c == '>' || c == '|')) return true;
+  }
+  return false;
+}
+
 Redirections take_redirections(std::string_view line) {
   Redirections r;
   std::size_t i = 0;
+  bool quoted = false;
   while (i < line.size()) {
     const char c = line[i];
-    if (c != '<' && c != '>') {
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != '<' && c != '>')) {
       r.command += c;
       ++i;
       continue;
@@ -116,12 +136,15 @@ Redirections take_redirections(std::string_view line) {
 std::vector<std::string_view> split_pipeline(std::string_view line) {
   std::vector<std::string_view> out;
   std::size_t from = 0;
-  for (;;) {
-    const std::size_t bar = line.find('|', from);
-    out.push_back(line.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
-    if (bar == std::string_view::npos) return out;
-    from = bar + 1;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (quoted || line[i] != '|') continue;
+    out.push_back(line.substr(from, i - from));
+    from = i + 1;
   }
+  out.push_back(line.substr(from));
+  return out;
 }
 
 std::pair<std::string_view, std::string_view> first_word(std::string_view s) {

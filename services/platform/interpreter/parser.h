@@ -27,7 +27,7 @@ inline constexpr std::size_t command_line_limit = 127;
 std::string substitute_parameters(const Session& s, std::string_view line);
 
 // The command name at the start of a line and the rest after it. A built-in name is also
-// recognised when "." or "\" follows it directly ("ECHO.", "CD..", "CD\").
+// recognised when one of . \ : [ ] + follows it directly ("ECHO.", "ECHO:", "CD..", "CD\").
 struct CommandWord {
   std::string name;       // as typed
   std::string_view rest;  // everything after the name, its separator included
@@ -48,9 +48,12 @@ Arguments split_arguments(std::string_view rest);
 // The words of a batch call: split at separators only ("/" stays in a word).
 std::vector<std::string> split_words(std::string_view rest);
 
+// Whether a line holds "<", ">" or "|" outside double quotes: inside them they are text
+// (ECHO "a|b").
+bool has_pipe_or_redirection(std::string_view line);
 // A command line's redirections, taken out of it: "> NAME" or ">> NAME" for standard output,
 // "< NAME" for standard input (blanks may stand between the sign and the name; the last one of
-// a kind counts). Quotes do not hide the signs.
+// a kind counts). Between double quotes the signs are text.
 struct Redirections {
   std::string command;  // the line without them
   std::string output;   // empty: not redirected
@@ -59,7 +62,8 @@ struct Redirections {
   bool missing_name = false;  // a sign without a name after it
 };
 Redirections take_redirections(std::string_view line);
-// The commands of a pipeline, split at "|" (one command when there is none).
+// The commands of a pipeline, split at each "|" outside double quotes (one command when there
+// is none).
 std::vector<std::string_view> split_pipeline(std::string_view line);
 
 // The label a line defines (":NAME" after blanks), upper-cased and cut to 8 characters, or "".

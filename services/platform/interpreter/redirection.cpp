@@ -13,16 +13,40 @@
 namespace vornake::pc::interpreter {
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr Device devices[] = {
+    {DeviceKind::nul, "NUL"},     {DeviceKind::con, "CON"},     {DeviceKind::printer, "PRN"},
+    {DeviceKind::printer, "LPT1"}, {DeviceKind::printer, "LPT2"}, {DeviceKind::printer, "LPT3"},
+    {DeviceKind::port, "AUX"},    {DeviceKind::port, "COM1"},   {DeviceKind::port, "COM2"},
+    {DeviceKind::port, "COM3"},   {DeviceKind::port, "COM4"},   {DeviceKind::nul, "CLOCK$"},
+};
+
+}  // namespace
+
 std::optional<Device> device_named(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   const std::string base = upper(name.substr(0, name.find('.')));
-  if (base == "NUL") return Device::nul;
-  if (base == "CON") return Device::con;
-  if (base == "PRN") return Device::prn;
+  for (const Device& d : devices)
+    if (base == d.name) return d;
   return std::nullopt;
 }
 
+std::string_view without_device_colon(std::string_view name) {
+  if (name.size() < 2 || name.back() != ':') return name;
+  const std::string_view bare = name.substr(0, name.size() - 1);
+  const std::size_t cut = bare.find_last_of("\\:");
+  const std::string_view last = cut == std::string_view::npos ? bare : bare.substr(cut + 1);
+  return !last.empty() && device_named(last) ? bare : name;
+}
+
+std::string absent_device_text(const Device& device) {
+  return std::string(device.kind == DeviceKind::printer ? text::no_printer : text::no_port) + std::string(device.name) +
+         std::string(text::cannot_output);
+}
+
 std::optional<Device> device_at(std::string_view name) {
-  const ParsedPath parsed = dos_parse_path(name);
+  const ParsedPath parsed = dos_parse_path(without_device_colon(name));
   if (parsed.error != DosError::none || parsed.trailing_backslash || parsed.path.components.empty()) return std::nullopt;
   const auto device = device_named(parsed.path.components.back());
   if (!device) return std::nullopt;
@@ -48,7 +72,7 @@ struct Target {
 
 Target target_of(std::string_view name, bool for_output) {
   Target t;
-  const ParsedPath parsed = dos_parse_path(name);
+  const ParsedPath parsed = dos_parse_path(without_device_colon(name));
   if (parsed.error != DosError::none || parsed.trailing_backslash || parsed.path.components.empty() ||
       dos_has_wildcards(parsed.path.components.back()))
     return t;
@@ -111,10 +135,9 @@ class PipeFile {
   fs::path path_;
 };
 
-void fail(Session& s, std::string_view message) {
-  write_line(message);
-  s.error_level = 1;
-}
+// A line that cannot be set up says why and runs nothing; as with every internal failure,
+// the error level stays what the last program left.
+void fail(Session&, std::string_view message) { write_line(message); }
 
 // One command of a line with its own redirections, or the pipe files around it.
 void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, const fs::path* pipe_out) {
@@ -124,7 +147,8 @@ void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, 
   if (!r.input.empty()) {
     const Target t = target_of(r.input, false);
     if (!t.found) return fail(s, text::file_not_found);
-    if (t.device == Device::nul || t.device == Device::prn) input.kind = Channel::Kind::nul;
+    // CON is the keyboard; every other device gives nothing to read.
+    if (t.device && t.device->kind != DeviceKind::con) input.kind = Channel::Kind::nul;
     if (!t.device) {
       in_file.open(t.file, std::ios::binary);
       if (!in_file) return fail(s, text::file_not_found);
@@ -137,8 +161,8 @@ void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, 
   if (!r.output.empty()) {
     const Target t = target_of(r.output, true);
     if (!t.found) return fail(s, text::file_creation_error);
-    if (t.device == Device::prn) return fail(s, text::no_printer);
-    if (t.device == Device::nul) output.kind = Channel::Kind::nul;
+    if (t.device && t.device->absent()) return fail(s, absent_device_text(*t.device));
+    if (t.device == DeviceKind::nul) output.kind = Channel::Kind::nul;
     if (!t.device) {
       if (r.append) drop_end_of_file_byte(t.file);
       out_file.open(t.file, std::ios::binary | (r.append ? std::ios::app : std::ios::trunc));

@@ -45,6 +45,7 @@ struct Session {
   std::optional<int> exit_code;
   std::size_t batches_started = 0;
   bool in_for = false;  // a FOR is running its command
+  bool not_found = false;  // a command named something that is neither built in nor found
 };
 
 // Runs one command line (after batch parameters are substituted), with its pipes and
