@@ -102,7 +102,8 @@ const LanguageCase cases[] = {
                              "COPY CON C:\\GETIPPT.TXT < TASTEN.TXT", "TYPE NUL", "TYPE PRN", "COPY X.TXT PRN",
                              "COPY NUL C:\\"})}},
      "R",
-     {"        1 Datei(en) kopiert", "x", "        1 Datei(en) kopiert", "        1 Datei(en) kopiert", "eins", "zwei",
+     // The lines COPY CON takes from redirected input are the text itself: they are not shown.
+     {"        1 Datei(en) kopiert", "x", "        1 Datei(en) kopiert", "        1 Datei(en) kopiert",
       "        1 Datei(en) kopiert", "Kein Drucker angeschlossen: PRN kann nichts ausgeben",
       "Kein Drucker angeschlossen: PRN kann nichts ausgeben", "Zugriff verweigert", "        0 Datei(en) kopiert"},
      {"GETIPPT.TXT=eins\r\nzwei\r\n", "LEER.TXT="},

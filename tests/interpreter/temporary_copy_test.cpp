@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "services/platform/clock.h"
 #include "services/platform/host_port.h"
@@ -28,13 +29,16 @@ class CopyHost final : public pc::HostPort {
   void pace(pc::PacePoint point) override {
     if (point != pc::PacePoint::file_block) return;
     ++blocks;
-    if (blocks == stop_at_block) throw pc::HostStop{120, "stopped between blocks"};
+    if (blocks != stop_at_block) return;
+    if (at_stop) at_stop();
+    throw pc::HostStop{120, "stopped between blocks"};
   }
   unsigned long process_number() const override { return own_number; }
   bool process_running(unsigned long number) const override { return number == own_number || number == live_number; }
 
   int blocks = 0;
   int stop_at_block = 0;
+  std::function<void()> at_stop;  // what another run does while this one is stopped
 };
 
 struct TemporaryCopy : testing::Test {
@@ -66,6 +70,27 @@ TEST_F(TemporaryCopy, AStopBetweenBlocksOfANewFileLeavesNothing) {
   EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
   EXPECT_EQ(host.blocks, 2);
   EXPECT_EQ(tree.listing("C"), Lines{});
+}
+
+// Another run finishes a copy to the same name while this one is between two blocks (the
+// file is new to both, or replaces an old one); this run is then stopped, or its next write
+// fails. Its clean-up takes away its own half-written file and leaves the other run's.
+TEST_F(TemporaryCopy, AStoppedCopyLeavesTheFileAnotherRunFinished) {
+  tree.add("A/GROSS.DAT", std::string(300000, 'g'));
+  for (const bool old_target : {false, true}) {
+    SCOPED_TRACE(old_target ? "over an old file" : "a new name");
+    std::filesystem::remove_all(tree / "C");
+    tree.add("C/");
+    if (old_target) tree.add("C/GROSS.DAT", "alt");
+    host.blocks = 0;
+    host.stop_at_block = 2;
+    host.at_stop = [&] {
+      tree.add("C/.other", "von Lauf 2");
+      std::filesystem::rename(tree / "C/.other", tree / "C/GROSS.DAT");
+    };
+    EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
+    EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=von Lauf 2"});
+  }
 }
 
 TEST_F(TemporaryCopy, AWholeCopyGivesTheHostATurnPerBlock) {

@@ -55,13 +55,37 @@ bool redirected_line_start = true;  // output sent elsewhere than the screen end
 
 constexpr char end_of_file = '\x1A';
 
+// A host turn after this many bytes of redirected input: a command that reads a huge file
+// line by line (COMMAND < F, TYPE CON < F) still notices a stop from outside.
+constexpr unsigned input_bytes_per_turn = 65536;
+unsigned input_bytes_since_turn = 0;
+
 // The next byte of redirected input, or nothing at its end.
 std::optional<char> next_input_byte() {
   if (standard_input.kind == Channel::Kind::nul || !standard_input.in) return std::nullopt;
+  if (++input_bytes_since_turn >= input_bytes_per_turn) {
+    input_bytes_since_turn = 0;
+    host_pace(PacePoint::file_block);
+  }
   const int c = standard_input.in->get();
   if (c == std::char_traits<char>::eof()) return std::nullopt;
   return static_cast<char>(c);
 }
+
+// The screen side of write(), whatever standard output is.
+void write_on_screen(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c == '\t') {
+      do put(' ');
+      while ((video_cursor_position(page()) & 0xFF) % 8 != 0);
+    } else {
+      put(static_cast<std::uint8_t>(c));
+    }
+  }
+  host_pace(PacePoint::text_written);
+}
+
+constexpr std::uint8_t f6_scan = 0x40;
 
 }  // namespace
 
@@ -88,15 +112,7 @@ void write(std::string_view bytes) {
     redirected_line_start = bytes.back() == '\n';
     return;
   }
-  for (const char c : bytes) {
-    if (c == '\t') {
-      do put(' ');
-      while ((video_cursor_position(page()) & 0xFF) % 8 != 0);
-    } else {
-      put(static_cast<std::uint8_t>(c));
-    }
-  }
-  host_pace(PacePoint::text_written);
+  write_on_screen(bytes);
 }
 
 void write_line(std::string_view bytes) {
@@ -130,7 +146,7 @@ std::optional<std::uint16_t> read_key() {
   return keyboard_read();
 }
 
-std::optional<std::string> read_line(std::size_t limit) {
+std::optional<std::string> read_line(std::size_t limit, LineEcho echo) {
   std::string line;
   if (standard_input.kind != Channel::Kind::console) {
     std::optional<char> c = next_input_byte();
@@ -140,33 +156,45 @@ std::optional<std::string> read_line(std::size_t limit) {
     // A line feed after the carriage return belongs to the same line end.
     if (c == '\r' && standard_input.in && standard_input.in->peek() == '\n') standard_input.in->get();
     if (c == end_of_file && standard_input.in) standard_input.in->setstate(std::ios::eofbit);
-    write(line);
-    new_line();
+    if (echo == LineEcho::command) {
+      write(line);
+      new_line();
+    }
     return line;
   }
+  // Typed keys are shown where the echo goes: for the CON device always on the screen.
+  const auto show = [echo](std::string_view bytes) {
+    if (echo == LineEcho::device) return write_on_screen(bytes);
+    write(bytes);
+  };
   for (;;) {
     const auto key = read_key();
     if (!key) return std::nullopt;
     const auto c = static_cast<std::uint8_t>(*key & 0xFF);
     if (c == '\r') {
-      new_line();
+      show("\r\n");
       return line;
     }
     if (c == '\b') {
       if (!line.empty()) {
+        // "^Z" takes two cells on the screen.
+        show(line.back() == end_of_file ? "\b\b  \b\b" : "\b \b");
         line.pop_back();
-        write("\b \b");
       }
     } else if (c == 0x1B) {
-      write("\\");
-      new_line();
+      show("\\\r\n");
       line.clear();
+    } else if (c == end_of_file || (c == 0 && (*key >> 8) == f6_scan)) {
+      if (line.size() < limit) {
+        line += end_of_file;
+        show("^Z");
+      }
     } else if (c == 0 || (c == 0xE0 && (*key >> 8) != 0)) {
       // extended keys do not edit this line
     } else if (c >= 0x20 || c == '\t') {
       if (line.size() < limit) {
         line += static_cast<char>(c);
-        write(std::string_view(&line.back(), 1));
+        show(std::string_view(&line.back(), 1));
       }
     }
   }

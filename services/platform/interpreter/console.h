@@ -59,9 +59,19 @@ bool at_line_start();
 // The next key (character | scan << 8), waiting for it; nothing when no key can ever come
 // (and at the end of redirected input).
 std::optional<std::uint16_t> read_key();
+// Where what read_line reads is shown.
+enum class LineEcho {
+  // A command line: typed keys through standard output, a redirected line there too, as if
+  // typed (COMMAND < FILE shows the commands it runs).
+  command,
+  // Text read from the CON device (COPY CON, TYPE CON): typed keys on the screen whatever
+  // standard output is, redirected input not at all (it is the text itself, written once).
+  device,
+};
 // A line typed on the keyboard, echoed, with backspace and Esc, up to `limit` characters;
-// nothing when no key can ever come. Redirected input gives its next line (up to a carriage
-// return or line feed, ending at the end-of-file byte 1Ah), echoed as if typed.
-std::optional<std::string> read_line(std::size_t limit = 127);
+// Ctrl-Z and F6 put the end-of-file byte 1Ah into it (shown as "^Z"), as DOS ends COPY CON.
+// Nothing when no key can ever come. Redirected input gives its next line (up to a carriage
+// return or line feed, ending at the end-of-file byte 1Ah).
+std::optional<std::string> read_line(std::size_t limit = 127, LineEcho echo = LineEcho::command);
 
 }  // namespace vornake::pc::interpreter

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "services/platform/host_port.h"
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/file_ops.h"
@@ -143,11 +144,12 @@ CopyStep copy_one(const Destination& dest, const std::string& name, const std::v
   return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
 }
 
-// What is typed for COPY CON and TYPE CON: lines up to the one with Ctrl-Z (1Ah), each ended
-// with CR LF; the Ctrl-Z and the rest of its line are not part of the text.
+// What is typed for COPY CON and TYPE CON: lines up to the one with Ctrl-Z or F6 (1Ah), each
+// ended with CR LF; the Ctrl-Z and the rest of its line are not part of the text. Redirected
+// input gives its lines up to its end or its end-of-file byte, without an echo of its own.
 std::string console_text() {
   std::string text;
-  while (const auto line = read_line()) {
+  while (const auto line = read_line(command_line_limit, LineEcho::device)) {
     const std::size_t eof = line->find('\x1A');
     text += line->substr(0, eof);
     if (eof != std::string::npos) break;
@@ -171,6 +173,8 @@ DosError show_file(const fs::path& host) {
     const std::size_t eof = got.find('\x1A');
     write(got.substr(0, eof));
     if (eof != std::string_view::npos || !in) break;
+    // A host turn per block: a huge file shown into a file, NUL or a pipe notices a stop.
+    host_pace(PacePoint::file_block);
   }
   return in.bad() ? DosError::read_fault : DosError::none;
 }
@@ -265,15 +269,10 @@ void command_copy(Session& s, std::string_view rest) {
     return child(dest.folder, pattern ? dos_apply_pattern(dest.name, src.entry.name) : dest.name);
   };
   if (joining || (!dest.is_folder && !pattern && sources.size() > 1)) {
+    // The target may be among the sources, in any place: the joined file is written to a new
+    // file first, so the target's old bytes are still there to be read where it stands.
     Job job{target_for(sources.front()), {}};
-    const ResolvedPath target_now = dos_resolve(job.target);
-    for (const Source& src : sources) {
-      // A wildcard that also matches the target would copy the target into itself again.
-      if (target_now.error == DosError::none && &src != &sources.front() &&
-          same_file(src.entry.host_path, target_now.host_path))
-        continue;
-      job.from.push_back(&src);
-    }
+    for (const Source& src : sources) job.from.push_back(&src);
     jobs.push_back(std::move(job));
   } else {
     for (const Source& src : sources) jobs.push_back({target_for(src), {&src}});

@@ -23,8 +23,8 @@ DosError from_errno(int error, DosError otherwise) {
   return otherwise;
 }
 
-// A copy that replaces a file is written to ".vornake-copy-<process>-<serial>" beside it
-// first: a name DOS never shows (it starts with a dot) that says which process is writing it.
+// A copy is written to ".vornake-copy-<process>-<serial>" beside its target first: a name DOS
+// never shows (it starts with a dot) that says which process is writing it.
 constexpr std::string_view temporary_prefix = ".vornake-copy-";
 
 unsigned long own_process() { return machine.host ? machine.host->process_number() : 0; }
@@ -77,8 +77,9 @@ std::FILE* open_temporary_beside(const fs::path& target, fs::path& temporary) {
   }
 }
 
-// The file being written (the target itself or its temporary) goes again unless the copy
-// got to its end: after a failure, and when a stop from outside unwinds it between blocks.
+// The temporary file goes again unless the copy got to its end: after a failure, and when a
+// stop from outside unwinds it between blocks. Its name is this process's own, so the clean-up
+// can never take away a file another run has put under the target's name meanwhile.
 struct TemporaryFile {
   fs::path path;
   bool placed = false;
@@ -155,25 +156,19 @@ FileSet find_files(std::string_view name) {
 
 namespace {
 
-// Writes `target`: `fill` writes the bytes and returns what failed. A new name is written
-// in place, opened exclusively (so it fails when anything, even a dangling link, has the
-// name by then); an existing file is written through a new file in its folder that replaces
-// it only when all was written and closed. What was written is removed again after a failure
-// and when a stop from outside unwinds the copy, so a failed copy never leaves a short file.
+// Writes `target`: `fill` writes the bytes and returns what failed. Everything goes to a new
+// file of this process's own in the target's folder, which takes the target's place only when
+// all was written and closed. A failure, or a stop from outside that unwinds the copy, removes
+// that file alone: whatever is under the target's name (the old file, or one another run
+// finished meanwhile) is left as it is, and a killed run leaves no short file under the name.
 template <class Fill>
 DosError write_through_temporary(const fs::path& target, const Fill& fill) {
   remove_left_temporaries(target.parent_path());
   fs::path temporary;
   DosError failure = DosError::none;
-  errno = 0;
-  std::FILE* made = std::fopen(target.c_str(), "wbx");
-  const bool in_place = made != nullptr;
-  if (!in_place) {
-    if (errno != EEXIST) return from_errno(errno, DosError::write_fault);
-    made = open_temporary_beside(target, temporary);
-    if (!made) return from_errno(errno, DosError::write_fault);
-  }
-  TemporaryFile written{in_place ? target : temporary};
+  std::FILE* made = open_temporary_beside(target, temporary);
+  if (!made) return from_errno(errno, DosError::write_fault);
+  TemporaryFile written{temporary};
   {
     FileCloser out{made};
     // The copy has its own 64 KB buffer: the streams need none of their own.
@@ -187,7 +182,7 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill) {
     if (failure == DosError::none && closed != 0) failure = from_errno(errno, DosError::write_fault);
   }
   std::error_code ec;
-  if (failure == DosError::none && !in_place) {
+  if (failure == DosError::none) {
     fs::rename(temporary, target, ec);
     if (ec) failure = from_errno(ec.value(), DosError::write_fault);
   }

@@ -139,6 +139,18 @@ class PipeFile {
 // the error level stays what the last program left.
 void fail(Session&, std::string_view message) { write_line(message); }
 
+// A batch file run inside a redirection runs to its end there, a level deeper, as CALL does:
+// one that runs itself that way ("-.BAT > NUL", "ECHO x | -.BAT") ends at the same limit.
+void run_batch_inside(Session& s) {
+  const NestingLevel level;
+  if (level.refused()) {
+    s.batch.reset();
+    s.echo = true;
+    return fail(s, text::out_of_memory);
+  }
+  run_batches(s);
+}
+
 // One command of a line with its own redirections, or the pipe files around it.
 void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, const fs::path* pipe_out) {
   std::ifstream in_file;
@@ -178,7 +190,7 @@ void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, 
     const InputFrom from(input);
     const std::size_t before = s.batches_started;
     run_simple_command(s, r.command);
-    if (went_on_to_batch(s, before)) run_batches(s);
+    if (went_on_to_batch(s, before)) run_batch_inside(s);
   }
   // Output that did not all reach its file is not lost without a word.
   if (out_file.is_open() && !out_file.flush()) fail(s, text::write_fault);
