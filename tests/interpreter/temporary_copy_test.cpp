@@ -101,6 +101,22 @@ TEST_F(TemporaryCopy, AWholeCopyGivesTheHostATurnPerBlock) {
   EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=" + std::string(300000, 'g')});
 }
 
+// One command that reads or writes a huge file, whatever its input and output, gives the host
+// a turn per block: a stop from outside ends it there.
+TEST_F(TemporaryCopy, OneLongCommandNoticesAStop) {
+  std::string big;
+  while (big.size() < 300000) big += "\r\n";  // empty lines: COMMAND < F runs nothing
+  tree.add("A/GROSS.DAT", big);
+  for (const char* command : {"TYPE GROSS.DAT > NUL", "TYPE GROSS.DAT > C:\\OUT.DAT", "TYPE CON < GROSS.DAT",
+                              "COMMAND < GROSS.DAT", "TYPE GROSS.DAT | VER", "COPY GROSS.DAT CON > NUL"}) {
+    SCOPED_TRACE(command);
+    host.blocks = 0;
+    host.stop_at_block = 2;
+    EXPECT_THROW(run(command), pc::HostStop);
+    EXPECT_EQ(host.blocks, 2);
+  }
+}
+
 TEST_F(TemporaryCopy, OnlyTheTemporaryFilesOfGoneProcessesAreRemoved) {
   const std::string gone = ".vornake-copy-" + std::to_string(gone_number);
   const std::string live = ".vornake-copy-" + std::to_string(live_number);
