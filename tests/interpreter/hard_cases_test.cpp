@@ -64,17 +64,18 @@ Lines then(Lines lines, const std::string& last) {
 
 const HardCase cases[] = {
     // The top level and 32 levels below it run; the 33rd is refused, inside the redirection
-    // (where each level's own file gets its lines when its redirection ends).
+    // (where each level's own file gets its lines when its redirection ends). The refusal
+    // leaves the error level alone, as DOS's internal commands do.
     {"BatchRunningItselfIntoNul", {{"A/-.BAT", self_through_nul}}, "", "-.BAT", {"x"}, {"-.BAT=" + self_through_nul},
-     {}, 1},
+     {}, 0},
     {"BatchRunningItselfAtThePipesEnd", {{"A/-.BAT", self_through_pipe}}, "", "-.BAT",
-     last_rows(then(repeated("x", 33), no_memory)), {"-.BAT=" + self_through_pipe}, {}, 1},
+     last_rows(then(repeated("x", 33), no_memory)), {"-.BAT=" + self_through_pipe}, {}, 0},
     {"BatchRunningItselfFromAnIfIntoAFile", {{"A/-.BAT", self_through_if}}, "", "-.BAT", {"x"},
      {"-.BAT=" + self_through_if}, {"LOG.TXT=" + no_memory + "\r\n" + x_lines(32)},
-     1},
+     0},
     // Here COMMAND takes the levels (it is no batch file at the pipe's end).
     {"BatchRunningItselfThroughCommandAndAPipe", {{"A/-.BAT", self_through_command}}, "", "-.BAT",
-     last_rows(then(repeated("x", 33), no_memory)), {"-.BAT=" + self_through_command}, {}, 1},
+     last_rows(then(repeated("x", 33), no_memory)), {"-.BAT=" + self_through_command}, {}, 0},
 
     // The CON device: lines of redirected input are the text, written once wherever it goes.
     {"TypeConFromAFileIntoAFile", {{"A/IN.TXT", "eins\r\nzwei\r\n"}}, "", "TYPE CON < IN.TXT > C:\\OUT.TXT", {},
