@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <memory>
 #include <system_error>
-#include <unordered_map>
 
+#include "services/platform/dos_listing.h"
 #include "services/platform/machine.h"
 
 namespace vornake::pc {
@@ -76,22 +74,8 @@ std::optional<std::vector<std::string>> components_inside(const fs::path& root, 
   return out;
 }
 
-// A folder's entries by DOS name, in name order.
-using Listing = std::map<std::string, DosEntry, std::less<>>;
-
-// What is kept while a DosListingScope lives: the listings by host folder, each drive root's
-// canonical form (for the check of a path through a link) and the drive folders found there.
-struct ListingCache {
-  int scopes = 0;
-  std::unordered_map<std::string, std::shared_ptr<Listing>> folders;
-  std::unordered_map<std::string, fs::path> canonical_roots;
-  std::array<bool, dos_drive_count> drive_checked{};  // the drive's folder is there
-};
-
-ListingCache& cache() {
-  static ListingCache c;
-  return c;
-}
+using listing::Cache;
+using listing::cache;
 
 void ensure_drives() {
   DosState& dos = machine.dos;
@@ -199,7 +183,7 @@ std::optional<fs::path> dos_drive_folder(int drive) {
   if (drive < 0 || drive >= dos_drive_count) return std::nullopt;
   const DosDrive& d = machine.dos.drives[drive];
   if (d.folder.empty()) return std::nullopt;
-  ListingCache& c = cache();
+  Cache& c = cache();
   if (c.scopes > 0 && c.drive_checked[static_cast<std::size_t>(drive)]) return fs::path(d.folder);
   std::error_code ec;
   if (d.create_when_used && !fs::exists(d.folder, ec)) fs::create_directories(d.folder, ec);
@@ -292,96 +276,10 @@ ParsedPath dos_parse_path(std::string_view name) {
   return out;
 }
 
-namespace {
-
-// The DOS view of one host entry; nothing when DOS does not see it (no 8.3 name, a broken
-// link). The type comes with the folder listing: only a link costs a status call.
-std::optional<DosEntry> entry_of(const fs::directory_entry& it) {
-  auto name = dos_visible_name(it.path().filename().string());
-  if (!name) return std::nullopt;
-  std::error_code ec;
-  const bool link = it.is_symlink(ec);
-  if (ec || !it.exists(ec)) return std::nullopt;  // a broken link
-  const bool directory = it.is_directory(ec);
-  const bool regular = !directory && it.is_regular_file(ec);
-  if (ec) return std::nullopt;
-  return DosEntry{*name, it.path(), directory, !directory && !regular, link};
-}
-
-// Two host names that differ only in case stand for one DOS name: the first in host name
-// order counts.
-void add_entry(Listing& listing, DosEntry e) {
-  auto [at, added] = listing.try_emplace(e.name, e);
-  if (!added && e.host_path.filename() < at->second.host_path.filename()) at->second = std::move(e);
-}
-
-Listing read_listing(const fs::path& host_folder) {
-  Listing out;
-  std::error_code ec;
-  for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec))
-    if (auto e = entry_of(*it)) add_entry(out, std::move(*e));
-  return out;
-}
-
-// A folder named with or without a separator at its end is one folder.
-std::string folder_key(const fs::path& folder) {
-  return folder.has_filename() ? folder.string() : folder.parent_path().string();
-}
-
-// The listing of a folder: the kept one inside a scope, else a fresh one.
-std::shared_ptr<Listing> listing_of(const fs::path& host_folder) {
-  ListingCache& c = cache();
-  if (c.scopes == 0) return std::make_shared<Listing>(read_listing(host_folder));
-  auto& kept = c.folders[folder_key(host_folder)];
-  if (!kept) kept = std::make_shared<Listing>(read_listing(host_folder));
-  return kept;
-}
-
-}  // namespace
-
-DosListingScope::DosListingScope() { ++cache().scopes; }
-
-DosListingScope::~DosListingScope() {
-  ListingCache& c = cache();
-  if (--c.scopes == 0) {
-    c.folders.clear();
-    c.canonical_roots.clear();
-    c.drive_checked = {};
-  }
-}
-
-void dos_note_written(const fs::path& host_path, bool folder) {
-  ListingCache& c = cache();
-  if (c.scopes == 0) return;
-  const auto kept = c.folders.find(folder_key(host_path.parent_path()));
-  if (kept == c.folders.end()) return;
-  const auto name = dos_visible_name(host_path.filename().string());
-  if (!name) return;
-  // A new host name for a name DOS already sees changes nothing: the first host name counts.
-  DosEntry e{*name, host_path, folder, false, false};
-  auto [at, added] = kept->second->try_emplace(*name, e);
-  if (!added && at->second.host_path == host_path) at->second = std::move(e);
-}
-
-std::vector<DosEntry> dos_list_folder(const fs::path& host_folder) {
-  const auto listing = listing_of(host_folder);
-  std::vector<DosEntry> out;
-  out.reserve(listing->size());
-  for (const auto& [name, e] : *listing) out.push_back(e);
-  return out;
-}
-
-std::optional<DosEntry> dos_find_entry(const fs::path& host_folder, std::string_view name) {
-  const auto listing = listing_of(host_folder);
-  const auto found = listing->find(name);
-  if (found == listing->end()) return std::nullopt;
-  return found->second;
-}
-
 bool dos_inside_drive(int drive, const fs::path& host_path) {
   const auto root = dos_drive_folder(drive);
   if (!root) return false;
-  ListingCache& c = cache();
+  Cache& c = cache();
   fs::path r;
   if (c.scopes > 0) {
     auto& kept = c.canonical_roots[root->string()];

@@ -17,7 +17,10 @@
 // drive's folder: ".." at the root is refused, and so is a symbolic link that leads out.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,8 +124,53 @@ ResolvedPath dos_resolve_existing(std::string_view dos_name);
 // Where a file or folder of this path is (or would be) on the host: the existing entry when
 // there is one, else the existing parent folder with the path's upper-case last name.
 ResolvedPath dos_resolve_for_create(const DosPath& path);
+// A folder's entries as DOS sees them, sorted by name, as they stood when the range was made:
+// what the command writes afterwards does not show in it. Each DosEntry is made when the walk
+// reaches it, so a folder of any size costs its listing (16 bytes a name) and never a DosEntry
+// a file. The range can be narrowed to files or folders, to names matching a pattern and to
+// entries that stay inside a drive.
+class DosFolderEntries {
+ public:
+  enum class Kinds : std::uint8_t { all, files, folders };
+  struct Snapshot;
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = DosEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = DosEntry;
+    iterator() = default;
+    DosEntry operator*() const;
+    iterator& operator++();
+    void operator++(int) { ++*this; }
+    bool operator==(const iterator& other) const { return listed_ == other.listed_ && written_ == other.written_; }
+    bool operator!=(const iterator& other) const { return !(*this == other); }
+
+   private:
+    friend class DosFolderEntries;
+    iterator(const Snapshot* s, std::size_t listed, std::size_t written);
+    void settle();  // moves on to the first entry that is shown, from where it stands
+    void step();    // moves on by one entry
+    const Snapshot* snapshot_ = nullptr;
+    std::size_t listed_ = 0, written_ = 0;
+  };
+
+  DosFolderEntries();
+  // Only the entries of these kinds whose names match `pattern` ("" matches all); with a
+  // drive (0 = A:), only those that stay inside it.
+  DosFolderEntries narrowed(Kinds kinds, std::string_view pattern = {}, int inside_drive = -1) const;
+  iterator begin() const;
+  iterator end() const;
+  bool empty() const { return begin() == end(); }
+
+ private:
+  friend DosFolderEntries dos_list_folder(const std::filesystem::path& host_folder);
+  std::shared_ptr<const Snapshot> snapshot_;
+};
+
 // The entries of a host folder that DOS sees, sorted by name.
-std::vector<DosEntry> dos_list_folder(const std::filesystem::path& host_folder);
+DosFolderEntries dos_list_folder(const std::filesystem::path& host_folder);
 // The entry of that name in a host folder, as dos_list_folder would list it.
 std::optional<DosEntry> dos_find_entry(const std::filesystem::path& host_folder, std::string_view name);
 // Whether a host path lies inside a drive's folder (symbolic links followed).

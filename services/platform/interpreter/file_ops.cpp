@@ -104,19 +104,12 @@ DosPath child(const DosPath& folder, const std::string& name) {
   return p;
 }
 
-std::vector<DosEntry> matching_files(int drive, const fs::path& host_folder, std::string_view pattern) {
-  std::vector<DosEntry> out;
-  for (DosEntry& e : dos_list_folder(host_folder))
-    if (!e.directory && dos_name_matches(pattern, e.name) && dos_entry_inside_drive(drive, e))
-      out.push_back(std::move(e));
-  return out;
+DosFolderEntries matching_files(int drive, const fs::path& host_folder, std::string_view pattern) {
+  return dos_list_folder(host_folder).narrowed(DosFolderEntries::Kinds::files, pattern, drive);
 }
 
-std::vector<DosEntry> sub_folders(int drive, const fs::path& host_folder) {
-  std::vector<DosEntry> out;
-  for (DosEntry& e : dos_list_folder(host_folder))
-    if (e.directory && dos_entry_inside_drive(drive, e)) out.push_back(std::move(e));
-  return out;
+DosFolderEntries sub_folders(int drive, const fs::path& host_folder) {
+  return dos_list_folder(host_folder).narrowed(DosFolderEntries::Kinds::folders, {}, drive);
 }
 
 FileSet find_files(std::string_view name) {

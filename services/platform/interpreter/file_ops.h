@@ -19,13 +19,13 @@ struct FileSet {
   std::string pattern;        // "*.*" when the name was a folder
   bool named_folder = false;  // the name was a folder
   bool wildcard = false;      // the name was a folder or had wildcards
-  std::vector<DosEntry> files;
+  DosFolderEntries files;     // walked one entry at a time
 };
 FileSet find_files(std::string_view name);
 // The files (not folders) of a host folder that match a pattern and stay inside the drive.
-std::vector<DosEntry> matching_files(int drive, const std::filesystem::path& host_folder, std::string_view pattern);
+DosFolderEntries matching_files(int drive, const std::filesystem::path& host_folder, std::string_view pattern);
 // The folders of a host folder that stay inside the drive.
-std::vector<DosEntry> sub_folders(int drive, const std::filesystem::path& host_folder);
+DosFolderEntries sub_folders(int drive, const std::filesystem::path& host_folder);
 
 DosPath child(const DosPath& folder, const std::string& name);
 

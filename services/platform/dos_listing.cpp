@@ -1,0 +1,303 @@
+// Folder listings as DOS sees them: each entry kept in 16 bytes (its 8.3 name, which of its
+// letters the host name has in lower case, its kind), sorted by name, and walked one DosEntry
+// at a time. A command over 200,000 files keeps 16 bytes for each of them and no more.
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "services/platform/dos_listing.h"
+#include "services/platform/dos_paths.h"
+
+namespace vornake::pc {
+namespace fs = std::filesystem;
+
+namespace listing {
+
+// One entry as a listing keeps it. The host name is the DOS name with the letters of `lower`
+// in lower case: a host name that DOS sees upper-cases to its DOS name, letter for letter.
+struct Kept {
+  std::array<char, 12> name;  // the DOS name, padded with NUL: it compares as the name does
+  std::uint16_t lower;        // bit i: character i is a lower-case letter on the host
+  std::uint8_t kind;
+};
+static_assert(sizeof(Kept) == 16);
+
+constexpr std::uint8_t directory_kind = 1, special_kind = 2, link_kind = 4;
+
+std::string_view name_of(const Kept& k) {
+  return {k.name.data(), static_cast<std::size_t>(std::find(k.name.begin(), k.name.end(), '\0') - k.name.begin())};
+}
+
+std::string host_name_of(const Kept& k) {
+  std::string out(name_of(k));
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (k.lower >> i & 1) out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  return out;
+}
+
+bool name_before(const Kept& a, const Kept& b) { return std::memcmp(a.name.data(), b.name.data(), 12) < 0; }
+
+// Two host names for one DOS name: the earlier in host name order is the one DOS sees. They
+// differ only in case, and at the first letter where they differ the lower-case one is later.
+bool host_name_before(const Kept& a, const Kept& b) {
+  const int order = std::memcmp(a.name.data(), b.name.data(), 12);
+  if (order != 0) return order < 0;
+  const unsigned differ = static_cast<unsigned>(a.lower ^ b.lower);
+  return differ != 0 && (b.lower & (differ & (0u - differ))) != 0;
+}
+
+// The kept form of a host name DOS sees; nothing for one it does not see.
+std::optional<Kept> kept_of(const std::string& host_name, std::uint8_t kind) {
+  const auto name = dos_visible_name(host_name);
+  if (!name) return std::nullopt;
+  Kept k{{}, 0, kind};
+  std::memcpy(k.name.data(), name->data(), name->size());
+  for (std::size_t i = 0; i < host_name.size(); ++i)
+    if (host_name[i] >= 'a' && host_name[i] <= 'z') k.lower = static_cast<std::uint16_t>(k.lower | 1u << i);
+  return k;
+}
+
+// The kept form of one host entry; nothing when DOS does not see it (no 8.3 name, a broken
+// link). The type comes with the folder listing: only a link costs a status call.
+std::optional<Kept> kept_of(const fs::directory_entry& it) {
+  std::error_code ec;
+  const bool link = it.is_symlink(ec);
+  if (ec || (link && !it.exists(ec))) return std::nullopt;  // a broken link
+  const bool directory = it.is_directory(ec);
+  const bool regular = !directory && it.is_regular_file(ec);
+  if (ec) return std::nullopt;
+  const auto kind = static_cast<std::uint8_t>((directory ? directory_kind : 0) | (!directory && !regular ? special_kind : 0) |
+                                              (link ? link_kind : 0));
+  return kept_of(it.path().filename().string(), kind);
+}
+
+// Writes that go into `written` until there are this many; then they are merged into a new
+// `listed`, so that a note costs at most a move of this many entries.
+constexpr std::size_t written_before_merge = 4096;
+
+// One folder's listing: the entries as the host listed them, and the command's own writes
+// since, which stand in for a listed entry of the same name. `listed` is never changed where
+// it stands (a walk of an earlier snapshot may hold it): a merge makes a new one.
+struct Folder {
+  fs::path host_folder;
+  std::shared_ptr<const std::vector<Kept>> listed;
+  std::vector<Kept> written;  // sorted by name
+
+  std::optional<Kept> find(std::string_view name) const {
+    if (name.size() > 12) return std::nullopt;
+    Kept probe{{}, 0, 0};
+    std::memcpy(probe.name.data(), name.data(), name.size());
+    for (const std::vector<Kept>* in : {&written, listed.get()}) {
+      const auto at = std::lower_bound(in->begin(), in->end(), probe, name_before);
+      if (at != in->end() && !name_before(probe, *at)) return *at;
+    }
+    return std::nullopt;
+  }
+
+  void write(const Kept& k) {
+    const auto at = std::lower_bound(written.begin(), written.end(), k, name_before);
+    if (at != written.end() && !name_before(k, *at))
+      *at = k;
+    else
+      written.insert(at, k);
+    if (written.size() >= written_before_merge) merge();
+  }
+
+  void merge() {
+    auto merged = std::make_shared<std::vector<Kept>>();
+    merged->reserve(listed->size() + written.size());
+    auto l = listed->cbegin();
+    auto w = written.cbegin();
+    while (l != listed->end() || w != written.end()) {
+      if (w == written.end() || (l != listed->end() && name_before(*l, *w))) {
+        merged->push_back(*l++);
+      } else {
+        if (l != listed->end() && !name_before(*w, *l)) ++l;  // the write stands in for it
+        merged->push_back(*w++);
+      }
+    }
+    listed = std::move(merged);
+    written.clear();
+    written.shrink_to_fit();
+  }
+};
+
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+namespace {
+
+std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
+  auto folder = std::make_shared<Folder>();
+  folder->host_folder = host_folder;
+  std::vector<Kept> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec))
+    if (auto k = kept_of(*it)) entries.push_back(*k);
+  std::sort(entries.begin(), entries.end(), host_name_before);
+  // Of two host names for one DOS name the first in host name order counts.
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const Kept& a, const Kept& b) { return !name_before(a, b) && !name_before(b, a); }),
+                entries.end());
+  entries.shrink_to_fit();
+  folder->listed = std::make_shared<const std::vector<Kept>>(std::move(entries));
+  return folder;
+}
+
+// A folder named with or without a separator at its end is one folder.
+std::string folder_key(const fs::path& folder) {
+  return folder.has_filename() ? folder.string() : folder.parent_path().string();
+}
+
+// The listing of a folder: the kept one inside a scope, else a fresh one.
+std::shared_ptr<Folder> folder_of(const fs::path& host_folder) {
+  Cache& c = cache();
+  if (c.scopes == 0) return read_folder(host_folder);
+  auto& kept = c.folders[folder_key(host_folder)];
+  if (!kept) kept = read_folder(host_folder);
+  return kept;
+}
+
+DosEntry entry_of(const fs::path& host_folder, const Kept& k) {
+  return DosEntry{std::string(name_of(k)), host_folder / host_name_of(k), (k.kind & directory_kind) != 0,
+                  (k.kind & special_kind) != 0, (k.kind & link_kind) != 0};
+}
+
+}  // namespace
+}  // namespace listing
+
+using listing::Kept;
+
+// What a walk sees: the listing and the writes as they stood when the range was made, and
+// what narrows it.
+struct DosFolderEntries::Snapshot {
+  fs::path host_folder;
+  std::shared_ptr<const std::vector<Kept>> listed;
+  std::vector<Kept> written;
+  Kinds kinds = Kinds::all;
+  bool any_name = true;
+  std::string pattern;  // the eleven-character form
+  int inside_drive = -1;
+
+  bool shown(const Kept& k) const {
+    const bool directory = k.kind & listing::directory_kind;
+    if ((kinds == Kinds::files && directory) || (kinds == Kinds::folders && !directory)) return false;
+    if (!any_name) {
+      const std::string n = dos_fcb_form(listing::name_of(k));
+      for (std::size_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != n[i]) return false;
+    }
+    return inside_drive < 0 || !(k.kind & listing::link_kind) ||
+           dos_entry_inside_drive(inside_drive, listing::entry_of(host_folder, k));
+  }
+  // The entry a walk standing at (l, w) is at: a write stands in for a listed entry of its name.
+  const Kept* at(std::size_t l, std::size_t w) const {
+    const bool listed_left = l < listed->size(), written_left = w < written.size();
+    if (!written_left) return listed_left ? &(*listed)[l] : nullptr;
+    if (!listed_left || !listing::name_before((*listed)[l], written[w])) return &written[w];
+    return &(*listed)[l];
+  }
+};
+
+DosFolderEntries::iterator::iterator(const Snapshot* s, std::size_t listed, std::size_t written)
+    : snapshot_(s), listed_(listed), written_(written) {
+  settle();
+}
+
+void DosFolderEntries::iterator::settle() {
+  while (const Kept* k = snapshot_->at(listed_, written_)) {
+    if (snapshot_->shown(*k)) return;
+    step();
+  }
+}
+
+void DosFolderEntries::iterator::step() {
+  const Snapshot& s = *snapshot_;
+  if (written_ < s.written.size() && s.at(listed_, written_) == &s.written[written_]) {
+    // A write of a listed name steps over that listed entry as well.
+    if (listed_ < s.listed->size() && !listing::name_before(s.written[written_], (*s.listed)[listed_])) ++listed_;
+    ++written_;
+  } else {
+    ++listed_;
+  }
+}
+
+DosFolderEntries::iterator& DosFolderEntries::iterator::operator++() {
+  step();
+  settle();
+  return *this;
+}
+
+DosEntry DosFolderEntries::iterator::operator*() const {
+  return listing::entry_of(snapshot_->host_folder, *snapshot_->at(listed_, written_));
+}
+
+DosFolderEntries::DosFolderEntries() {
+  auto empty = std::make_shared<Snapshot>();
+  empty->listed = std::make_shared<const std::vector<Kept>>();
+  snapshot_ = std::move(empty);
+}
+
+DosFolderEntries DosFolderEntries::narrowed(Kinds kinds, std::string_view pattern, int inside_drive) const {
+  auto s = std::make_shared<Snapshot>(*snapshot_);
+  s->kinds = kinds;
+  s->any_name = pattern.empty();
+  s->pattern = pattern.empty() ? std::string() : dos_fcb_form(pattern);
+  s->inside_drive = inside_drive;
+  DosFolderEntries out;
+  out.snapshot_ = std::move(s);
+  return out;
+}
+
+DosFolderEntries::iterator DosFolderEntries::begin() const { return iterator(snapshot_.get(), 0, 0); }
+
+DosFolderEntries::iterator DosFolderEntries::end() const {
+  return iterator(snapshot_.get(), snapshot_->listed->size(), snapshot_->written.size());
+}
+
+DosFolderEntries dos_list_folder(const fs::path& host_folder) {
+  const auto folder = listing::folder_of(host_folder);
+  auto s = std::make_shared<DosFolderEntries::Snapshot>();
+  s->host_folder = host_folder;
+  s->listed = folder->listed;
+  s->written = folder->written;
+  DosFolderEntries out;
+  out.snapshot_ = std::move(s);
+  return out;
+}
+
+std::optional<DosEntry> dos_find_entry(const fs::path& host_folder, std::string_view name) {
+  const auto folder = listing::folder_of(host_folder);
+  const auto found = folder->find(name);
+  if (!found) return std::nullopt;
+  return listing::entry_of(host_folder, *found);
+}
+
+DosListingScope::DosListingScope() { ++listing::cache().scopes; }
+
+DosListingScope::~DosListingScope() {
+  listing::Cache& c = listing::cache();
+  if (--c.scopes == 0) {
+    c.folders.clear();
+    c.canonical_roots.clear();
+    c.drive_checked = {};
+  }
+}
+
+void dos_note_written(const fs::path& host_path, bool folder) {
+  listing::Cache& c = listing::cache();
+  if (c.scopes == 0) return;
+  const auto kept = c.folders.find(listing::folder_key(host_path.parent_path()));
+  if (kept == c.folders.end()) return;
+  const std::string host_name = host_path.filename().string();
+  const auto made = listing::kept_of(host_name, folder ? listing::directory_kind : 0);
+  if (!made) return;
+  // A new host name for a name DOS already sees changes nothing: the first host name counts.
+  const auto now = kept->second->find(listing::name_of(*made));
+  if (now && listing::host_name_of(*now) != host_name) return;
+  kept->second->write(*made);
+}
+
+}  // namespace vornake::pc

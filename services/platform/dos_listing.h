@@ -1,0 +1,27 @@
+// What the folder listings keep while a DosListingScope lives, shared by the name resolution
+// (dos_paths.cpp) and the listings themselves (dos_listing.cpp).
+#pragma once
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "services/platform/dos_paths.h"
+
+namespace vornake::pc::listing {
+
+struct Folder;  // one folder's listing
+
+// The listings by host folder, each drive root's canonical form (for the check of a path
+// through a link) and the drive folders found there.
+struct Cache {
+  int scopes = 0;
+  std::unordered_map<std::string, std::shared_ptr<Folder>> folders;
+  std::unordered_map<std::string, std::filesystem::path> canonical_roots;
+  std::array<bool, dos_drive_count> drive_checked{};  // the drive's folder is there
+};
+
+Cache& cache();
+
+}  // namespace vornake::pc::listing
