@@ -180,7 +180,7 @@ DosError show_file(const fs::path& host) {
 }
 
 // COPY from NUL (nothing) or CON (what is typed) into a file or onto a device.
-void copy_from_device(Session& s, Device from, const std::string& target, std::optional<Device> onto) {
+void copy_from_device(Session& s, Device from, const std::string& target, const std::optional<Device>& onto) {
   if (target.empty()) return fail(s, text::onto_itself);
   const std::string bytes = from == DeviceKind::con ? console_text() : std::string();
   if (onto) {
@@ -213,7 +213,9 @@ void command_copy(Session& s, std::string_view rest) {
   if (words.empty()) return fail(s, text::parameter_missing);
   if (words.size() > 2) return fail(s, text::too_many_parameters);
 
-  std::vector<Source> sources;
+  // The files of each name joined by "+", walked in order, never held all at once: a copy of
+  // many files costs the same memory as a copy of one.
+  std::vector<FileSet> sets;
   bool named_many = false;  // wildcards, a folder or "+": the names are shown as they are copied
   const std::vector<std::string> source_names = split_plus(words[0]);
   if (source_names.empty()) return fail(s, text::syntax_error);
@@ -225,12 +227,25 @@ void command_copy(Session& s, std::string_view rest) {
   if (onto_device && onto_device->absent()) return fail(s, absent_device_text(*onto_device));
   if (from_device) return copy_from_device(s, *from_device, words.size() > 1 ? words[1] : std::string(), onto_device);
   for (const std::string& source_name : source_names) {
-    const FileSet set = find_files(source_name);
+    FileSet set = find_files(source_name);
     named_many = named_many || set.wildcard || joining;
     if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
-    for (const DosEntry& e : set.files) sources.push_back({child(set.folder, e.name), e});
+    sets.push_back(std::move(set));
   }
-  if (sources.empty()) {
+  // Calls `visit` with each source in order until it returns false; false when it did.
+  auto each_source = [&](auto&& visit) {
+    for (const FileSet& set : sets)
+      for (const DosEntry& e : set.files)
+        if (!visit(Source{child(set.folder, e.name), e})) return false;
+    return true;
+  };
+  // Whether there are as many sources as `count`, counting no further.
+  auto at_least = [&](unsigned count) {
+    unsigned seen = 0;
+    each_source([&](const Source&) { return ++seen < count; });
+    return seen >= count;
+  };
+  if (!at_least(1)) {
     write_line(text::file_not_found);
     report_copied(0);
     s.error_level = 1;
@@ -239,12 +254,16 @@ void command_copy(Session& s, std::string_view rest) {
 
   if (onto_device) {
     // Onto NUL the files are read for nothing; onto CON they are shown.
-    for (const Source& src : sources) {
+    unsigned shown_count = 0;
+    DosError shown = DosError::none;
+    each_source([&](const Source& src) {
       if (named_many) write_line(dos_path_text(src.path));
-      const DosError shown = *onto_device == DeviceKind::con ? show_file(src.entry.host_path) : DosError::none;
-      if (shown != DosError::none) return fail(s, shown == DosError::read_fault ? text::read_fault : text::access_denied);
-    }
-    report_copied(joining ? 1 : static_cast<unsigned>(sources.size()));
+      shown = *onto_device == DeviceKind::con ? show_file(src.entry.host_path) : DosError::none;
+      ++shown_count;
+      return shown == DosError::none;
+    });
+    if (shown != DosError::none) return fail(s, shown == DosError::read_fault ? text::read_fault : text::access_denied);
+    report_copied(joining ? 1 : shown_count);
     s.error_level = 0;
     return;
   }
@@ -257,42 +276,40 @@ void command_copy(Session& s, std::string_view rest) {
     return;
   }
 
-  // The plan: target path and the sources that go into it.
-  struct Job {
-    DosPath target;
-    std::vector<const Source*> from;
-  };
-  std::vector<Job> jobs;
   const bool pattern = !dest.is_folder && dos_has_wildcards(dest.name);
   auto target_for = [&](const Source& src) {
     if (dest.is_folder) return child(dest.folder, src.entry.name);
     return child(dest.folder, pattern ? dos_apply_pattern(dest.name, src.entry.name) : dest.name);
   };
-  if (joining || (!dest.is_folder && !pattern && sources.size() > 1)) {
-    // The target may be among the sources, in any place: the joined file is written to a new
-    // file first, so the target's old bytes are still there to be read where it stands.
-    Job job{target_for(sources.front()), {}};
-    for (const Source& src : sources) job.from.push_back(&src);
-    jobs.push_back(std::move(job));
-  } else {
-    for (const Source& src : sources) jobs.push_back({target_for(src), {&src}});
-  }
-
   unsigned copied = 0;
-  for (const Job& job : jobs) {
+  // One target from its sources; false after a failure, which has been reported.
+  auto copy_job = [&](const DosPath& target, const std::vector<Source>& from_sources) {
     std::vector<fs::path> from;
-    for (const Source* src : job.from) {
-      if (named_many) write_line(dos_path_text(src->path));
-      from.push_back(src->entry.host_path);
+    for (const Source& src : from_sources) {
+      if (named_many) write_line(dos_path_text(src.path));
+      from.push_back(src.entry.host_path);
     }
     DosError failure = DosError::none;
-    switch (copy_one(dest, job.target.components.back(), from, failure)) {
-      case CopyStep::copied: ++copied; continue;
+    switch (copy_one(dest, target.components.back(), from, failure)) {
+      case CopyStep::copied: ++copied; return true;
       case CopyStep::onto_itself: write_line(text::onto_itself); break;
       case CopyStep::failed: write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure)); break;
     }
     report_copied(copied);
     s.error_level = 1;
+    return false;
+  };
+  if (joining || (!dest.is_folder && !pattern && at_least(2))) {
+    // All sources into one target, the one list the command holds. The target may be among
+    // the sources, in any place: the joined file is written to a new file first, so the
+    // target's old bytes are still there to be read where it stands.
+    std::vector<Source> from;
+    each_source([&](const Source& src) {
+      from.push_back(src);
+      return true;
+    });
+    if (!copy_job(target_for(from.front()), from)) return;
+  } else if (!each_source([&](const Source& src) { return copy_job(target_for(src), {src}); })) {
     return;
   }
   report_copied(copied);
