@@ -1,4 +1,4 @@
-// The statuses the README's table gives, each from a real run of the runner, headless.
+// The statuses the exit-status table of docs/options.md gives, each from a real run of the runner, headless.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
