@@ -1,4 +1,5 @@
-// The statuses the exit-status table of docs/options.md gives, each from a real run of the runner, headless.
+// The statuses the exit-status table of docs/options.md gives, each from a real run of the
+// runner, headless.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
