@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SIGTERM, SIGINT and SIGHUP at each phase of a headless run end it cleanly with status 120 and
 # "headless: stopped by SIG...": the title's opening and picture, setup's dialogue, a batch
-# file's GOTO loop, a long copy (no temporary file left, the old target kept) and a host
-# program named by COMSPEC (it and what it started are gone when setup has ended). Then a
-# copy that replaces a file, killed with SIGKILL, leaves its temporary file, and the next install
-# clears it (a copy to a new name has no temporary file: it is written under its name).
+# file's GOTO loop, a long copy (no temporary file left, the old target kept), one long command
+# reading a huge file (TYPE into NUL, COMMAND from it) and a host program named by COMSPEC (it
+# and what it started are gone when setup has ended). Then a copy killed with SIGKILL leaves
+# its temporary file, and the next install clears it; a pipe killed with SIGKILL leaves nothing
+# in the temporary folder or on the drives.
 # Arguments: title binary, setup binary, source folder. Exit 77 = skipped.
 set -u
 title=$(readlink -f "${1:?title binary}")
@@ -75,6 +76,12 @@ start_phase() {
       make_disk 'COPY %1:\MARK.DAT %2:\|:L|GOTO L'
       echo mark >"$work/run/A/MARK.DAT"
       ready() { test -s "$work/run/C/MARK.DAT"; } ;;
+    long-type | long-command)
+      if [ "$phase" = long-type ]; then make_disk 'COPY %1:\MARK.DAT %2:\|TYPE %1:\GROSS.DAT > NUL'
+      else make_disk 'COPY %1:\MARK.DAT %2:\|COMMAND < %1:\GROSS.DAT > NUL'; fi
+      echo mark >"$work/run/A/MARK.DAT"
+      truncate -s 1T "$work/run/A/GROSS.DAT"  # sparse: read as zeros for minutes
+      ready() { test -s "$work/run/C/MARK.DAT"; } ;;
     long-copy)
       make_disk 'COPY %1:\GROSS.DAT %2:\'
       truncate -s "$copy_size" "$work/run/A/GROSS.DAT"
@@ -120,7 +127,7 @@ check_stop() {
 }
 
 copy_size=256M
-for phase in title-opening title-picture setup-dialogue batch-loop long-copy host-program; do
+for phase in title-opening title-picture setup-dialogue batch-loop long-type long-command long-copy host-program; do
   for signal in TERM INT HUP; do
     start_phase "$phase"
     # A copy can be over before it is seen: then again with a larger file.
@@ -171,4 +178,22 @@ env --default-signal=INT,TERM,HUP "$setup" --display=none --dos-dir="$work/run/A
 ! temporaries || fail "the temporary file of the killed run is still there"
 cmp -s "$work/run/A/GROSS.DAT" "$work/run/C/GROSS.DAT" || fail "the install after SIGKILL did not copy"
 echo "ok: the temporary copy of a killed run is cleared by the next install"
+
+# SIGKILL while a pipe's file is written: its name went as soon as it was open, so nothing is
+# left in the temporary folder, on A: or on C:.
+make_disk 'COPY %1:\MARK.DAT %2:\|TYPE %1:\GROSS.DAT | TYPE CON > NUL'
+echo mark >"$work/run/A/MARK.DAT"
+truncate -s 256M "$work/run/A/GROSS.DAT"
+mkdir -p "$work/tmp"
+: >"$work/err"
+TMPDIR="$work/tmp" env --default-signal=INT,TERM,HUP "$setup" --display=none --no-audio --dos-dir="$work/run/A" \
+  --drive="C:$work/run/C" --keys="1 a c j" --idle-limit=$never </dev/null >/dev/null 2>"$work/err" &
+pid=$!
+within 60 test -s "$work/run/C/MARK.DAT" || fail "the pipe to be killed was never reached"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+pid=""
+left=$(ls -A "$work/tmp"; ls -A "$work/run/A" "$work/run/C" | grep -i pipe)
+[ -z "$left" ] || fail "a killed pipe left files: $left"
+echo "ok: a pipe killed with SIGKILL leaves no file behind"
 echo PASS

@@ -13,7 +13,7 @@
 //
 // Every command line may redirect: "> NAME" and ">> NAME" send standard output to a file
 // (">>" goes on at its end), "< NAME" takes standard input from one, "A | B" gives B what A
-// wrote, through a file on the current drive that is removed afterwards; between double quotes
+// wrote, through a temporary file of the host that no drive shows; between double quotes
 // the signs are text. NUL, CON, PRN, LPT1-3, AUX, COM1-4 and CLOCK$ are devices in every
 // folder, with any extension and with or without a colon; printers and serial ports are
 // refused with a message, as this machine has none. A batch file runs to its end inside its

@@ -1,11 +1,15 @@
 #include "services/platform/interpreter/redirection.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "services/platform/dos_paths.h"
+#include "services/platform/host_port.h"
+#include "services/platform/machine.h"
 #include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/interpreter/parser.h"
@@ -107,32 +111,48 @@ void drop_end_of_file_byte(const fs::path& file) {
   if (last == end_of_file) fs::resize_file(file, size - 1, ec);
 }
 
-// The file between two commands of a pipeline: in the current directory of the current drive,
-// under a name DOS does not show, and removed when the pipeline is done.
+// The file between two commands of a pipeline: a file of the host's temporary folder, never one
+// on a drive (a read-only drive, an installed disk, takes pipes too), whose name goes again as
+// soon as the file is open, so nothing is left of it however the run ends, a kill included.
 class PipeFile {
  public:
   PipeFile() {
     static unsigned serial = 0;
-    const fs::path folder = dos_current_directory();
     std::error_code ec;
-    for (int tries = 0; tries < 100; ++tries) {
-      const fs::path candidate = folder / (".vornake-pipe-" + std::to_string(++serial));
-      if (fs::exists(fs::symlink_status(candidate, ec))) continue;
-      std::ofstream made(candidate, std::ios::binary);
-      if (made) path_ = candidate;
+    const fs::path folder = fs::temp_directory_path(ec);
+    if (ec) return;
+    const std::string prefix =
+        "vornake-pipe-" + std::to_string(machine.host ? machine.host->process_number() : 0) + "-";
+    // The exclusive open fails on a name that is taken, whoever took it: the next one is tried.
+    for (int tries = 0; tries < 1000; ++tries) {
+      const fs::path candidate = folder / (prefix + std::to_string(++serial));
+      errno = 0;
+      std::FILE* made = std::fopen(candidate.c_str(), "wbx");
+      if (!made) {
+        if (errno == EEXIST) continue;
+        return;
+      }
+      std::fclose(made);
+      file_.open(candidate, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+      fs::remove(candidate, ec);
       return;
     }
   }
-  ~PipeFile() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove(path_, ec);
-  }
   PipeFile(const PipeFile&) = delete;
   PipeFile& operator=(const PipeFile&) = delete;
-  const fs::path& path() const { return path_; }
+  bool usable() const { return file_.is_open(); }
+  // The command before the "|" writes it from its start; the one after reads it from there.
+  std::ostream& writer() { return file_; }
+  std::istream& reader() {
+    file_.flush();
+    file_.clear();
+    file_.seekg(0);
+    return file_;
+  }
+  bool all_written() { return static_cast<bool>(file_.flush()); }
 
  private:
-  fs::path path_;
+  std::fstream file_;
 };
 
 // A line that cannot be set up says why and runs nothing; as with every internal failure,
@@ -152,7 +172,7 @@ void run_batch_inside(Session& s) {
 }
 
 // One command of a line with its own redirections, or the pipe files around it.
-void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, const fs::path* pipe_out) {
+void run_redirected(Session& s, const Redirections& r, PipeFile* pipe_in, PipeFile* pipe_out) {
   std::ifstream in_file;
   std::ofstream out_file;
   Channel input, output;
@@ -167,8 +187,7 @@ void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, 
       input = {Channel::Kind::stream, nullptr, &in_file};
     }
   } else if (pipe_in) {
-    in_file.open(*pipe_in, std::ios::binary);
-    input = {Channel::Kind::stream, nullptr, &in_file};
+    input = {Channel::Kind::stream, nullptr, &pipe_in->reader()};
   }
   if (!r.output.empty()) {
     const Target t = target_of(r.output, true);
@@ -182,8 +201,7 @@ void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, 
       output = {Channel::Kind::stream, &out_file, nullptr};
     }
   } else if (pipe_out) {
-    out_file.open(*pipe_out, std::ios::binary | std::ios::trunc);
-    output = {Channel::Kind::stream, &out_file, nullptr};
+    output = {Channel::Kind::stream, &pipe_out->writer(), nullptr};
   }
   {
     const OutputTo to(output);
@@ -193,7 +211,8 @@ void run_redirected(Session& s, const Redirections& r, const fs::path* pipe_in, 
     if (went_on_to_batch(s, before)) run_batch_inside(s);
   }
   // Output that did not all reach its file is not lost without a word.
-  if (out_file.is_open() && !out_file.flush()) fail(s, text::write_fault);
+  if ((out_file.is_open() && !out_file.flush()) || (pipe_out && output.out == &pipe_out->writer() && !pipe_out->all_written()))
+    fail(s, text::write_fault);
 }
 
 }  // namespace
@@ -212,11 +231,11 @@ void run_with_redirections(Session& s, std::string_view line) {
   std::vector<std::unique_ptr<PipeFile>> pipes;
   for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
     pipes.push_back(std::make_unique<PipeFile>());
-    if (pipes.back()->path().empty()) return fail(s, text::pipe_file_error);
+    if (!pipes.back()->usable()) return fail(s, text::pipe_file_error);
   }
   for (std::size_t i = 0; i < commands.size() && !s.leaving; ++i)
-    run_redirected(s, commands[i], i > 0 ? &pipes[i - 1]->path() : nullptr,
-                   i + 1 < commands.size() ? &pipes[i]->path() : nullptr);
+    run_redirected(s, commands[i], i > 0 ? pipes[i - 1].get() : nullptr,
+                   i + 1 < commands.size() ? pipes[i].get() : nullptr);
 }
 
 }  // namespace vornake::pc::interpreter

@@ -31,9 +31,9 @@ std::string_view without_device_colon(std::string_view name);
 std::string absent_device_text(const Device& device);
 
 // Runs a command line with "> NAME", ">> NAME", "< NAME" and "A | B": each command of a
-// pipeline writes into a temporary file on the current drive that the next one reads, and
-// the file is removed afterwards. A batch file run this way runs to its end inside the
-// redirection. When a file cannot be made or read, the command is not run.
+// pipeline writes into a temporary file of the host (on no drive, without a name while it is
+// used) that the next one reads. A batch file run this way runs to its end inside the
+// redirection, a nesting level deeper. When a file cannot be made or read, the command is not run.
 void run_with_redirections(Session& s, std::string_view line);
 
 }  // namespace vornake::pc::interpreter
