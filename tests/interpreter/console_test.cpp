@@ -32,8 +32,8 @@ TEST(InterpreterConsole, InteractiveUntilExitWithLineEditing) {
   const int code = pc::run_command_interpreter(shell_command_tail(""));
   EXPECT_EQ(code, 5);
   EXPECT_TRUE(host.keys.empty());
-  EXPECT_EQ(test::screen_lines(), (Lines{"A:\\>echo hallo", "hallo", "", "A:\\>", "A:\\>xyz\\", "cd", "A:\\", "",
-                                         "A:\\>exit 5"}));
+  EXPECT_EQ(test::screen_lines(), (Lines{"A>echo hallo", "hallo", "", "A>", "A>xyz\\", "cd", "A:\\", "",
+                                         "A>exit 5"}));
 }
 
 TEST(InterpreterConsole, ExitWithoutNumberEndsWithTheErrorLevel) {

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "E", {"Punkt", "Doppelpunkt", "Schr" + ue + "gstrich", "OFF", " ON", "x]", "ECHO ist ausgeschaltet"}},
         CommandCase{"EchoColonWithEchoOn",
                     {{"A/E.BAT", dos_lines({"ECHO:", "@ECHO OFF"})}},
-                    "E", {"", "A:\\>ECHO:"}}),
+                    "E", {"", "A>ECHO:"}}),
     [](const testing::TestParamInfo<CommandCase>& p) { return p.param.name; });
 
 class QuotedSigns : public testing::TestWithParam<CommandCase> {};

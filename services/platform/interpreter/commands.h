@@ -19,6 +19,10 @@ void command_exit(Session& s, std::string_view rest);
 void command_ver(Session& s, std::string_view rest);
 void command_choice(Session& s, std::string_view rest);
 
+// PATH and PROMPT (prompt_commands.cpp).
+void command_path(Session& s, std::string_view rest);
+void command_prompt(Session& s, std::string_view rest);
+
 // Commands that run other commands (nesting_commands.cpp).
 void command_call(Session& s, std::string_view rest);
 void command_for(Session& s, std::string_view rest);

@@ -1,12 +1,9 @@
-// COPY, XCOPY, DEL, REN, TYPE and DIR.
+// COPY, DEL, REN and TYPE.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unordered_set>
 
 #include "services/platform/host_port.h"
 #include "services/platform/interpreter/commands.h"
@@ -31,23 +28,9 @@ void fail(Session& s, std::string_view message, int level = 1) {
 
 void say(std::string_view message) { write_line(message); }
 
-std::string right_aligned(std::uintmax_t n, std::size_t width) {
-  std::string digits = std::to_string(n);
-  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
-}
-
 // TYPE reads and shows this many bytes at a time.
 constexpr std::size_t type_block_size = 32768;
 
-void report_copied(unsigned count) { write_line(right_aligned(count, 9) + std::string(text::files_copied)); }
-
-std::string_view lookup_failure_text(DosError e) {
-  switch (e) {
-    case DosError::invalid_drive: return text::invalid_drive;
-    case DosError::path_not_found: return text::path_not_found;
-    default: return text::file_not_found;
-  }
-}
 
 // The words of COPY: sources joined by "+" (with or without blanks around it) are one word.
 std::vector<std::string> join_plus(const std::vector<std::string>& words) {
@@ -76,73 +59,6 @@ struct Source {
   DosPath path;
   DosEntry entry;
 };
-
-// Where copies go: a folder (each file under its own name), a wildcard pattern in a folder,
-// or one file.
-struct Destination {
-  DosError error = DosError::none;
-  DosPath folder;
-  fs::path host_folder;
-  bool is_folder = false;
-  bool unusable_name = false;  // the name itself is wrong: ".." above the root, a bad character
-  std::string name;  // the file name or the pattern when not a folder
-};
-
-Destination copy_destination(const std::string& word) {
-  Destination d;
-  const ParsedPath parsed = dos_parse_path(word);
-  if (parsed.error != DosError::none) {
-    d.error = parsed.error == DosError::invalid_drive ? DosError::invalid_drive : DosError::path_not_found;
-    d.unusable_name = parsed.error != DosError::invalid_drive;
-    return d;
-  }
-  std::error_code ec;
-  const ResolvedPath whole = dos_resolve(parsed.path);
-  if (word.empty() || parsed.trailing_backslash || parsed.path.components.empty() ||
-      (whole.error == DosError::none && fs::is_directory(whole.host_path, ec))) {
-    d.is_folder = true;
-    d.folder = parsed.path;
-    if (whole.error != DosError::none || !fs::is_directory(whole.host_path, ec)) d.error = DosError::path_not_found;
-    d.host_folder = whole.host_path;
-    return d;
-  }
-  d.folder = parsed.path;
-  d.name = d.folder.components.back();
-  d.folder.components.pop_back();
-  const ResolvedPath folder = dos_resolve(d.folder);
-  if (folder.error != DosError::none || !fs::is_directory(folder.host_path, ec)) d.error = DosError::path_not_found;
-  d.host_folder = folder.host_path;
-  return d;
-}
-
-// One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
-enum class CopyStep { copied, onto_itself, failed };
-// `name` in the destination's folder, which copy_destination found to be a folder.
-// `bytes`, when given, are written instead of the sources (COPY from a device).
-CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
-                  DosError& failure, const std::string* bytes = nullptr) {
-  if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
-    failure = DosError::path_not_found;
-    return CopyStep::failed;
-  }
-  // The folder's listing says whether the target is there already: only then can it be a
-  // source or a folder.
-  fs::path host = dest.host_folder / name;
-  if (const auto existing = dos_find_entry(dest.host_folder, name)) {
-    if (!dos_entry_inside_drive(dest.folder.drive, *existing)) {
-      failure = DosError::access_denied;
-      return CopyStep::failed;
-    }
-    host = existing->host_path;
-    if (sources.size() == 1 && same_file(sources.front(), host)) return CopyStep::onto_itself;
-    if (existing->directory) {
-      failure = DosError::access_denied;
-      return CopyStep::failed;
-    }
-  }
-  failure = bytes ? write_bytes(host, *bytes) : write_from(host, sources, sources.size() == 1);
-  return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
-}
 
 // What is typed for COPY CON and TYPE CON: lines up to the one with Ctrl-Z or F6 (1Ah), each
 // ended with CR LF; the Ctrl-Z and the rest of its line are not part of the text. Redirected
@@ -316,208 +232,6 @@ void command_copy(Session& s, std::string_view rest) {
   s.error_level = 0;
 }
 
-namespace {
-
-// Whether `inner` lies in `outer` or below it (links followed).
-bool inside(const fs::path& inner, const fs::path& outer) {
-  std::error_code ec;
-  const fs::path i = fs::weakly_canonical(inner, ec), o = fs::weakly_canonical(outer, ec);
-  auto oi = o.begin(), ii = i.begin();
-  for (; oi != o.end(); ++oi, ++ii) {
-    if (oi->empty()) continue;
-    if (ii == i.end() || *oi != *ii) return false;
-  }
-  return true;
-}
-
-struct XcopyRun {
-  Session& s;
-  bool recursive;
-  bool empty_folders;
-  std::string pattern;
-  unsigned copied = 0;
-  int failed_level = 0;
-  // The real folders (canonical host paths) walked so far: a link to one of them, such as a
-  // link back to a folder above, is not followed again.
-  std::unordered_set<std::string> folders_walked;
-};
-
-// A target folder of the walk: its DOS path and, once it is known to be there, its host path.
-struct TargetFolder {
-  DosPath path;
-  TargetFolder* parent = nullptr;  // none for the top folder of the copy
-  fs::path host;
-  bool there = false;
-};
-
-// Makes the target folder, and the folders above it, when it is not there yet. The top one
-// may need several folders; below it only the parent's entries are looked at.
-bool make_target(TargetFolder& to) {
-  if (to.there) return true;
-  TargetFolder* parent = to.parent;
-  if (!parent) {
-    if (make_folders(to.path) != DosError::none) return false;
-    const ResolvedPath at = dos_resolve(to.path);
-    if (at.error != DosError::none) return false;
-    to.host = at.host_path;
-    return to.there = true;
-  }
-  if (!make_target(*parent)) return false;
-  const std::string& name = to.path.components.back();
-  if (const auto e = dos_find_entry(parent->host, name)) {
-    if (!e->directory || !dos_entry_inside_drive(to.path.drive, *e)) return false;
-    to.host = e->host_path;
-    return to.there = true;
-  }
-  to.host = parent->host / name;
-  std::error_code ec;
-  if (!fs::create_directory(to.host, ec) || ec) return false;
-  dos_note_written(to.host, true);
-  return to.there = true;
-}
-
-// Where a copy into a target folder goes: the entry DOS sees under that name, when there is
-// one (it may be the source itself, or a folder), or a new file.
-struct TargetFile {
-  fs::path host;
-  std::optional<DosEntry> existing;
-};
-TargetFile target_file(const TargetFolder& to, const std::string& name) {
-  if (auto e = dos_find_entry(to.host, name)) return {e->host_path, std::move(e)};
-  return {to.host / name, std::nullopt};
-}
-
-// Copies the matching files of one folder, then (with /S) its folders below. `real_from` is
-// the folder's canonical host path. Each level looks only at its own folder's entries, so a
-// tree is copied in time linear in its size, however deep.
-void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from, const fs::path& real_from,
-                  TargetFolder& to) {
-  const auto files = matching_files(from.drive, host_from, run.pattern);
-  if (!files.empty() || run.empty_folders) {
-    if (!make_target(to)) {
-      write_line(text::cannot_make_directory);
-      run.failed_level = 4;
-      return;
-    }
-  }
-  for (const DosEntry& f : files) {
-    if (f.special) {  // a pipe or device is no file to copy; the others still are
-      write_line(std::string(text::access_denied) + " - " + dos_path_text(child(from, f.name)));
-      continue;
-    }
-    write_line(dos_path_text(child(from, f.name)));
-    const TargetFile target = target_file(to, f.name);
-    DosError failure = DosError::none;
-    if (target.existing) {
-      if (same_file(f.host_path, target.host)) {
-        write_line(text::onto_itself);
-        run.failed_level = 4;
-        return;
-      }
-      if (target.existing->directory || !dos_entry_inside_drive(to.path.drive, *target.existing))
-        failure = DosError::access_denied;
-    }
-    if (failure == DosError::none) failure = write_from(target.host, {f.host_path}, true);
-    if (failure != DosError::none) {
-      write_line(write_failure_text(failure));
-      run.failed_level = 5;
-      return;
-    }
-    ++run.copied;
-  }
-  if (!run.recursive) return;
-  for (const DosEntry& sub : sub_folders(from.drive, host_from)) {
-    std::error_code ec;
-    const fs::path real = sub.link ? fs::canonical(sub.host_path, ec) : real_from / sub.host_path.filename();
-    if (ec || !run.folders_walked.insert(real.string()).second) {
-      // A link back up the tree would copy the tree into itself without end; a second way to
-      // a folder copied already would only copy it again.
-      const bool above = ec || real_from == real || inside(real_from, real);
-      write_line(std::string(above ? text::cyclic_copy : text::folder_copied_already) + " - " +
-                 dos_path_text(child(from, sub.name)));
-      continue;
-    }
-    TargetFolder to_sub{child(to.path, sub.name), &to, {}, false};
-    xcopy_folder(run, child(from, sub.name), sub.host_path, real, to_sub);
-    if (run.failed_level) return;
-  }
-}
-
-
-}  // namespace
-
-void command_xcopy(Session& s, std::string_view rest) {
-  const DosListingScope listings;  // each folder is listed once for the whole command
-  const Arguments args = split_arguments(rest);
-  if (args.words.empty()) return fail(s, text::parameter_count, 4);
-  if (args.words.size() > 2) return fail(s, text::too_many_parameters, 4);
-  const bool empty_folders = args.has("E");
-  XcopyRun run{s, args.has("S") || empty_folders, empty_folders, {}, 0, 0, {}};
-
-  const FileSet source = find_files(args.words[0]);
-  if (source.error == DosError::invalid_drive || source.error == DosError::path_not_found)
-    return fail(s, lookup_failure_text(source.error), 4);
-  run.pattern = source.pattern;
-
-  // The target: an existing folder, or one that is made; a single named file may go to a
-  // file of another name.
-  const std::string target_word = args.words.size() > 1 ? args.words[1] : std::string();
-  Destination dest = copy_destination(target_word);
-  if (dest.error == DosError::invalid_drive) return fail(s, text::invalid_drive, 4);
-  if (dest.unusable_name) return fail(s, text::invalid_path, 4);  // nothing is read or written
-  DosPath to_folder = dest.folder;
-  std::optional<std::string> single_name;
-  if (!dest.is_folder) {
-    const ResolvedPath existing = dos_resolve(child(dest.folder, dest.name));
-    const bool many = source.wildcard || run.recursive;
-    if (!many && existing.error != DosError::none && !dos_has_wildcards(dest.name)) {
-      single_name = dest.name;
-    } else if (existing.error == DosError::none && !many) {
-      single_name = dest.name;  // an existing file is replaced
-    } else if (existing.error == DosError::none) {
-      return fail(s, text::cannot_make_directory, 4);
-    } else {
-      to_folder = child(dest.folder, dest.name);
-    }
-  } else if (dest.error != DosError::none && !dest.folder.components.empty()) {
-    dest.error = DosError::none;  // "NEW\" is made
-  }
-  if (dest.error != DosError::none && single_name) return fail(s, text::path_not_found, 4);
-
-  if (run.recursive && inside(host_path_for(to_folder), source.host_folder)) return fail(s, text::cyclic_copy, 4);
-
-  write_line(text::reading_sources);
-  new_line();
-  if (single_name) {
-    for (const DosEntry& f : source.files) {
-      write_line(dos_path_text(child(source.folder, f.name)));
-      DosError failure = DosError::none;
-      switch (copy_one(dest, *single_name, {f.host_path}, failure)) {
-        case CopyStep::copied: ++run.copied; break;
-        case CopyStep::onto_itself: write_line(text::onto_itself); run.failed_level = 4; break;
-        case CopyStep::failed:
-          write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure));
-          run.failed_level = failure == DosError::path_not_found ? 4 : 5;
-          break;
-      }
-    }
-  } else {
-    std::error_code ec;
-    const fs::path real = fs::weakly_canonical(source.host_folder, ec);
-    run.folders_walked.insert(real.string());
-    TargetFolder top{to_folder, nullptr, {}, false};
-    xcopy_folder(run, source.folder, source.host_folder, real, top);
-  }
-  if (run.copied == 0 && run.failed_level == 0) {
-    write_line(std::string(text::file_not_found) + " - " + args.words[0]);
-    report_copied(0);
-    s.error_level = 1;
-    return;
-  }
-  report_copied(run.copied);
-  s.error_level = run.failed_level;
-}
-
 void command_del(Session&, std::string_view rest) {
   const Arguments args = split_arguments(rest);
   if (args.words.empty()) return say(text::parameter_missing);
@@ -591,85 +305,6 @@ void command_type(Session&, std::string_view rest) {
   const DosError shown = show_file(at.host_path);
   if (shown == DosError::read_fault) return say(text::read_fault);
   if (shown != DosError::none) return say(text::access_denied);
-}
-
-void command_dir(Session&, std::string_view rest) {
-  const DosListingScope listings;  // each folder is listed once for the whole command
-  const Arguments args = split_arguments(rest);
-  if (args.words.size() > 1) return say(text::too_many_parameters);
-  std::string name = args.words.empty() ? std::string() : args.words[0];
-  FileSet set;
-  const ParsedPath parsed = dos_parse_path(name);
-  if (parsed.error == DosError::invalid_drive) return say(text::invalid_drive);
-  std::error_code ec;
-  const ResolvedPath whole = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
-  DosPath folder = parsed.path;
-  std::string pattern = "*.*";
-  fs::path host_folder = whole.host_path;
-  if (parsed.error != DosError::none) return say(text::file_not_found);
-  if (whole.error != DosError::none || !fs::is_directory(whole.host_path, ec)) {
-    pattern = folder.components.back();
-    if (pattern.find('.') == std::string::npos) pattern += ".*";  // DIR NAME means NAME.*
-    folder.components.pop_back();
-    const ResolvedPath f = dos_resolve(folder);
-    if (f.error != DosError::none) return say(text::path_not_found);
-    host_folder = f.host_path;
-  }
-  new_line();
-  write_line(std::string(text::volume_none) + static_cast<char>('A' + folder.drive) + std::string(text::volume_none_end));
-  write_line(std::string(text::directory_of) + dos_path_text(folder));
-  new_line();
-  unsigned shown = 0;
-  auto show = [&](std::string_view entry_name, bool directory, std::uintmax_t size, const fs::path& host) {
-    // "." and ".." are names of their own, not a base and an extension.
-    const std::size_t dot = entry_name.find_first_not_of('.') == std::string_view::npos ? std::string_view::npos
-                                                                                        : entry_name.find('.');
-    std::string base(entry_name.substr(0, dot)), ext(dot == std::string_view::npos ? "" : entry_name.substr(dot + 1));
-    base.resize(8, ' ');
-    ext.resize(3, ' ');
-    if (host.empty()) {  // a link out of the drive: nothing of what it leads to is shown
-      write_line(base + " " + ext + std::string(text::not_accessible));
-      ++shown;
-      return;
-    }
-    std::string line = base + " " + ext + (directory ? "     <DIR>   " : " " + right_aligned(size, 12) + " ");
-    std::error_code tec;
-    const auto when = fs::last_write_time(host, tec);
-    if (!tec) {
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
-      // This libc++ has no file_clock::to_sys; its file clock counts from the system clock's epoch.
-      const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point(
-          std::chrono::duration_cast<std::chrono::system_clock::duration>(when.time_since_epoch())));
-#else
-      const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(when));
-#endif
-      if (const std::tm* tm = std::localtime(&t)) {
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d  %02d:%02d", tm->tm_mday, tm->tm_mon + 1, tm->tm_year % 100,
-                      tm->tm_hour, tm->tm_min);
-        line += stamp;
-      }
-    }
-    write_line(line);
-    ++shown;
-  };
-  if (!folder.components.empty() && dos_name_matches(pattern, ".")) {
-    show(".", true, 0, host_folder);
-    show("..", true, 0, host_folder.parent_path());
-  }
-  for (const DosEntry& e : dos_list_folder(host_folder))
-    if (dos_name_matches(pattern, e.name)) {
-      std::error_code sec;
-      const std::uintmax_t size = e.directory || e.special ? 0 : fs::file_size(e.host_path, sec);
-      if (dos_entry_inside_drive(folder.drive, e))
-        show(e.name, e.directory, sec ? 0 : size, e.host_path);
-      else
-        show(e.name, false, 0, {});
-    }
-  if (shown == 0) return say(text::file_not_found);
-  const fs::space_info space = fs::space(host_folder, ec);
-  write_line(right_aligned(shown, 9) + std::string(text::files_count) + right_aligned(ec ? 0 : space.available, 15) +
-             std::string(text::bytes_free));
 }
 
 }  // namespace vornake::pc::interpreter

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "services/platform/host_port.h"
+#include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/machine.h"
 
@@ -263,6 +264,73 @@ bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   const bool same = fs::equivalent(a, b, ec);
   return !ec && same;
+}
+
+std::string right_aligned(std::uintmax_t n, std::size_t width) {
+  std::string digits = std::to_string(n);
+  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
+}
+
+void report_copied(unsigned count) { write_line(right_aligned(count, 9) + std::string(text::files_copied)); }
+
+std::string_view lookup_failure_text(DosError e) {
+  switch (e) {
+    case DosError::invalid_drive: return text::invalid_drive;
+    case DosError::path_not_found: return text::path_not_found;
+    default: return text::file_not_found;
+  }
+}
+
+Destination copy_destination(const std::string& word) {
+  Destination d;
+  const ParsedPath parsed = dos_parse_path(word);
+  if (parsed.error != DosError::none) {
+    d.error = parsed.error == DosError::invalid_drive ? DosError::invalid_drive : DosError::path_not_found;
+    d.unusable_name = parsed.error != DosError::invalid_drive;
+    return d;
+  }
+  std::error_code ec;
+  const ResolvedPath whole = dos_resolve(parsed.path);
+  if (word.empty() || parsed.trailing_backslash || parsed.path.components.empty() ||
+      (whole.error == DosError::none && fs::is_directory(whole.host_path, ec))) {
+    d.is_folder = true;
+    d.folder = parsed.path;
+    if (whole.error != DosError::none || !fs::is_directory(whole.host_path, ec)) d.error = DosError::path_not_found;
+    d.host_folder = whole.host_path;
+    return d;
+  }
+  d.folder = parsed.path;
+  d.name = d.folder.components.back();
+  d.folder.components.pop_back();
+  const ResolvedPath folder = dos_resolve(d.folder);
+  if (folder.error != DosError::none || !fs::is_directory(folder.host_path, ec)) d.error = DosError::path_not_found;
+  d.host_folder = folder.host_path;
+  return d;
+}
+
+CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
+                  DosError& failure, const std::string* bytes) {
+  if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
+    failure = DosError::path_not_found;
+    return CopyStep::failed;
+  }
+  // The folder's listing says whether the target is there already: only then can it be a
+  // source or a folder.
+  fs::path host = dest.host_folder / name;
+  if (const auto existing = dos_find_entry(dest.host_folder, name)) {
+    if (!dos_entry_inside_drive(dest.folder.drive, *existing)) {
+      failure = DosError::access_denied;
+      return CopyStep::failed;
+    }
+    host = existing->host_path;
+    if (sources.size() == 1 && same_file(sources.front(), host)) return CopyStep::onto_itself;
+    if (existing->directory) {
+      failure = DosError::access_denied;
+      return CopyStep::failed;
+    }
+  }
+  failure = bytes ? write_bytes(host, *bytes) : write_from(host, sources, sources.size() == 1);
+  return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
 }
 
 std::string_view write_failure_text(DosError error) {

@@ -1,6 +1,7 @@
 // File work shared by the file commands: which files a name stands for, and copying that
 // never loses data.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -45,5 +46,31 @@ std::filesystem::path host_path_for(const DosPath& path);
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 // The message of a failed write.
 std::string_view write_failure_text(DosError error);
+// The message of a name that leads nowhere: a bad drive, a missing folder or file.
+std::string_view lookup_failure_text(DosError e);
+
+// A number right-aligned in `width` columns.
+std::string right_aligned(std::uintmax_t n, std::size_t width);
+// "        3 Datei(en) kopiert".
+void report_copied(unsigned count);
+
+// Where copies go: a folder (each file under its own name), a wildcard pattern in a folder,
+// or one file.
+struct Destination {
+  DosError error = DosError::none;
+  DosPath folder;
+  std::filesystem::path host_folder;
+  bool is_folder = false;
+  bool unusable_name = false;  // the name itself is wrong: ".." above the root, a bad character
+  std::string name;  // the file name or the pattern when not a folder
+};
+Destination copy_destination(const std::string& word);
+
+// One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
+enum class CopyStep { copied, onto_itself, failed };
+// `name` in the destination's folder, which copy_destination found to be a folder.
+// `bytes`, when given, are written instead of the sources (COPY from a device).
+CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<std::filesystem::path>& sources,
+                  DosError& failure, const std::string* bytes = nullptr);
 
 }  // namespace vornake::pc::interpreter

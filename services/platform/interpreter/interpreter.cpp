@@ -31,7 +31,8 @@ constexpr Builtin builtins[] = {
     {"MKDIR", command_md},    {"RD", command_rd},       {"RMDIR", command_rd},    {"COPY", command_copy},
     {"XCOPY", command_xcopy}, {"DEL", command_del},     {"ERASE", command_del},   {"REN", command_ren},
     {"RENAME", command_ren},  {"TYPE", command_type},   {"DIR", command_dir},     {"CALL", command_call},
-    {"FOR", command_for},     {"VER", command_ver},     {"CHOICE", command_choice},
+    {"FOR", command_for},     {"VER", command_ver},     {"CHOICE", command_choice}, {"PATH", command_path},
+    {"PROMPT", command_prompt},
 };
 
 // CHOICE came with DOS 6; before that it is an unknown name like any other.
@@ -185,7 +186,7 @@ void run_batch_line(Session& s, std::string_view raw) {
   if (s.echo && !quiet) {
     if (!at_line_start()) new_line();
     new_line();
-    write(prompt());
+    write(prompt(s));
     write_line(view);
   }
   run_command(s, view);
@@ -211,7 +212,7 @@ void run_batches(Session& s) {
       if (s.echo && !p.quiet) {
         if (!at_line_start()) new_line();
         new_line();
-        write(prompt());
+        write(prompt(s));
         write_line(std::string_view(line).substr(p.from));
       }
       if (p.jump) {
@@ -248,11 +249,6 @@ std::optional<std::string> environment_value(const Session& s, std::string_view 
   const auto value = s.environment.value(name);
   if (!value) return std::nullopt;
   return std::string(*value);
-}
-
-std::string prompt() {
-  const int drive = dos_current_drive();
-  return dos_path_text(DosPath{drive, dos_drive_directory(drive)}) + ">";
 }
 
 void start_batch(Session& s, std::string name, std::vector<std::string> lines, std::vector<std::string> arguments) {
@@ -320,7 +316,7 @@ int run_interpreter(std::vector<std::string> environment, std::string_view comma
   // At the prompt: a blank line after every command that was not empty, as DOS leaves it.
   while (!s.leaving) {
     if (!at_line_start()) new_line();
-    write(prompt());
+    write(prompt(s));
     const auto line = read_line();
     if (!line) {  // no key can come any more, or the input file has ended
       new_line();

@@ -52,6 +52,7 @@ inline constexpr std::string_view not_accessible = "  <KEIN ZUGRIFF>";
 inline constexpr std::string_view invalid_path = "Ung\x81" "ltiger Pfad";
 // XCOPY /S: a second link to a folder that was copied already is not followed.
 inline constexpr std::string_view folder_copied_already = "Verzeichnis bereits kopiert";
+inline constexpr std::string_view no_path = "Kein Pfad";
 inline constexpr std::string_view environment_full = "Kein Speicherplatz mehr f\x81" "r Umgebungsvariablen";
 
 }  // namespace vornake::pc::interpreter::text

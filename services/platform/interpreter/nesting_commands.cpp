@@ -100,7 +100,7 @@ void command_for(Session& s, std::string_view rest) {
     if (s.echo) {
       if (!at_line_start()) new_line();
       new_line();
-      write(prompt());
+      write(prompt(s));
       write_line(line);
     }
     run_command(s, line);

@@ -79,8 +79,9 @@ class NestingLevel {
  private:
   bool refused_;
 };
-// The prompt: the current drive and directory and ">".
-std::string prompt();
+// The prompt as PROMPT describes it ($P the current drive and directory, $N the drive, $G
+// ">", ...); DOS's own when PROMPT is not set: the drive and ">" ("A>").
+std::string prompt(const Session& s);
 
 // An environment string's value by name (names compare in upper case), or nothing.
 std::optional<std::string> environment_value(const Session& s, std::string_view name);
