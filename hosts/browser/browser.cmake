@@ -14,6 +14,7 @@ add_library(vornake_hosts STATIC
   ${_common}/audio_live.cpp ${_common}/audio_output.cpp ${_common}/audio_render.cpp ${_common}/bios_keys.cpp
   ${_common}/cp437.cpp ${_common}/flash_filter.cpp ${_common}/key_script.cpp ${_common}/option_values.cpp ${_common}/path_checks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/browser_keys.cpp ${CMAKE_CURRENT_SOURCE_DIR}/browser/browser_snapshot.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/browser/screen_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/no_host_programs.cpp)
 target_include_directories(vornake_hosts PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vornake_hosts PUBLIC vornake_services PRIVATE vornake_warnings)
@@ -54,5 +55,35 @@ foreach(_f ${_page_files})
                      DEPENDS ${_f})
   list(APPEND _page_outputs ${VORNAKE_WEB_DIR}/${_name})
 endforeach()
+# The project's README beside the page, which links to it (as text: browsers show it as it is).
+add_custom_command(OUTPUT ${VORNAKE_WEB_DIR}/README.txt
+                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/README.md ${VORNAKE_WEB_DIR}/README.txt
+                   DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+list(APPEND _page_outputs ${VORNAKE_WEB_DIR}/README.txt)
 add_custom_target(vornake_web_page ALL DEPENDS ${_page_outputs})
 add_dependencies(vornake_web vornake_web_page)
+
+# The page's icons (the manifest's and the tab's), made from the title picture by titel_convert
+# to-icon as the desktop icons are. The browser preset builds no native programs: it runs the
+# release preset's titel_convert.
+set(VORNAKE_ICON_TOOL ${PROJECT_SOURCE_DIR}/build/release/tools/titel_convert/titel_convert
+    CACHE FILEPATH "A native titel_convert that makes the page's icons")
+set(_icons)
+foreach(_size 32 192 512)
+  set(_icon ${VORNAKE_WEB_DIR}/icon-${_size}.png)
+  add_custom_command(OUTPUT ${_icon}
+                     COMMAND ${CMAKE_COMMAND} -DTOOL=${VORNAKE_ICON_TOOL} -DPICTURE=${PROJECT_SOURCE_DIR}/disk/Titel.dat
+                             -DSIZE=${_size} -DOUT=${_icon} -P ${CMAKE_CURRENT_SOURCE_DIR}/browser/make_icon.cmake
+                     DEPENDS ${PROJECT_SOURCE_DIR}/disk/Titel.dat ${CMAKE_CURRENT_SOURCE_DIR}/browser/make_icon.cmake
+                     COMMENT "Page icon ${_size}x${_size} from the title picture" VERBATIM)
+  list(APPEND _icons ${_icon})
+endforeach()
+add_custom_target(vornake_web_icons ALL DEPENDS ${_icons})
+
+# The service worker last, over everything else the page loads (service_worker.cmake).
+add_custom_target(vornake_web_worker ALL
+                  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${VORNAKE_WEB_DIR}
+                          -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/browser/service-worker.js.in
+                          -P ${CMAKE_CURRENT_SOURCE_DIR}/browser/service_worker.cmake
+                  COMMENT "The page's service worker" VERBATIM)
+add_dependencies(vornake_web_worker vornake_web vornake_web_page vornake_web_icons)

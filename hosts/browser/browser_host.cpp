@@ -19,6 +19,7 @@
 
 #include "hosts/browser/page_bridge.h"
 #include "hosts/common/audio_live.h"
+#include "hosts/common/flash_filter.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/pacing.h"
 #include "services/platform/clock.h"
@@ -52,7 +53,10 @@ class BrowserHost final : public Host {
  public:
   BrowserHost(const HostOptions& options, PageClock clock)
       : options_(options), clock_(clock), script_(parse_key_script(options.keys)), pacer_(options.speed),
-        slice_ms_(clock == PageClock::modelled || options.speed <= 0 ? unpaced_slice_ms : busy_slice_ms) {}
+        flash_(options.gentle_flash),
+        slice_ms_(clock == PageClock::modelled || options.speed <= 0 ? unpaced_slice_ms : busy_slice_ms) {
+    script_.show_through(&flash_);
+  }
 
   void open() override {
     origin_ = emscripten_get_now();
@@ -204,8 +208,10 @@ class BrowserHost final : public Host {
     const double into = std::fmod(now - origin_, blink_half_period_ms);
     return std::max(1.0, blink_half_period_ms - into);
   }
+  // With gentle flashes a held or softened background changes what is shown with no change in
+  // the model: the screen is shown again until the filter has caught up.
   bool needs_present() const {
-    return pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_;
+    return pc::machine.video.changes != shown_changes_ || blink_phase() != shown_blink_ || flash_.holding();
   }
   // A text screen that stays as it is still changes with the blink phase: the canvas bytes
   // of both phases are kept, so a program waiting at a key shows the blink without drawing
@@ -213,8 +219,14 @@ class BrowserHost final : public Host {
   void present() {
     const bool blink = blink_phase();
     PhaseFrame& shown = phase_frames_[blink ? 1 : 0];
-    if (shown.changes != pc::machine.video.changes || shown.rgba.empty()) {
-      pc::render_visible_screen(frame_, blink);
+    // The gentle flash shows the background it allows at this machine time (the same filter
+    // as the window's); without it the colours are the model's own.
+    const std::uint32_t background = flash_.gentle() ? flash_.shown_now()[0] : 0;
+    if (shown.changes != pc::machine.video.changes || shown.rgba.empty() || shown.background != background) {
+      if (flash_.gentle())
+        render_visible_screen_through(flash_, frame_, blink);
+      else
+        pc::render_visible_screen(frame_, blink);
       // The canvas takes red, green, blue and alpha bytes in that order.
       shown.rgba.resize(frame_.pixels.size());
       for (std::size_t i = 0; i < shown.rgba.size(); ++i) {
@@ -224,6 +236,7 @@ class BrowserHost final : public Host {
       shown.width = frame_.width;
       shown.height = frame_.height;
       shown.changes = pc::machine.video.changes;
+      shown.background = background;
     }
     vornake_page_present(shown.rgba.data(), shown.width, shown.height);
     shown_changes_ = pc::machine.video.changes;
@@ -264,6 +277,7 @@ class BrowserHost final : public Host {
   PageClock clock_;
   KeyScript script_;
   Pacer pacer_;
+  FlashFilter flash_;  // what the page shows of the background's flashes
   std::optional<LiveSpeakerFeed> feed_;
   const double slice_ms_;
   int points_unread_ = 0;
@@ -272,6 +286,7 @@ class BrowserHost final : public Host {
 
   struct PhaseFrame {
     std::uint64_t changes = 0;
+    std::uint32_t background = 0;  // the background the gentle flash showed
     int width = 0, height = 0;
     std::vector<std::uint32_t> rgba;
   };

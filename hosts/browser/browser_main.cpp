@@ -6,16 +6,21 @@
 #include <emscripten.h>
 
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/browser_keys.h"
+#include "hosts/browser/screen_text.h"
 #include "hosts/common/audio_output.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/option_values.h"
 #include "services/platform/clock.h"
+#include "services/platform/machine.h"
+#include "services/platform/video_bios.h"
 #include "setup/setup.h"
 #include "title/title.h"
 
@@ -48,31 +53,76 @@ int refuse(const std::string& message) {
   return host::exit_usage;
 }
 
+// How much of each setting the page takes. A URL can carry far more than a key script or an
+// environment needs; the page refuses longer ones with these figures (page.js says the same
+// before it starts the module).
+constexpr std::size_t longest_keys = 16384;
+constexpr std::size_t longest_machine = 512;
+constexpr std::size_t longest_speed = 32;
+constexpr std::size_t longest_environment_entry = 1024;
+constexpr std::size_t most_environment_entries = 32;
+// Every picture snapshot is kept by the page (a 640x350 one takes 0.9 MB of its memory).
+constexpr std::size_t most_snapshots = 32;
+
+std::string too_long(const char* what, std::size_t length, std::size_t most) {
+  return std::string(what) + " is " + std::to_string(length) + " characters long; the page takes at most " +
+         std::to_string(most);
+}
+
+// The first setting out of bounds, or an empty string.
+std::string out_of_bounds(std::string_view keys, std::string_view speed, std::string_view machine,
+                          const std::vector<std::string>& environment) {
+  if (keys.size() > longest_keys) return too_long("keys", keys.size(), longest_keys);
+  if (speed.size() > longest_speed) return too_long("speed", speed.size(), longest_speed);
+  if (machine.size() > longest_machine) return too_long("machine", machine.size(), longest_machine);
+  if (environment.size() > most_environment_entries)
+    return "env is given " + std::to_string(environment.size()) + " times; the page takes at most " +
+           std::to_string(most_environment_entries);
+  for (const std::string& entry : environment)
+    if (entry.size() > longest_environment_entry) return too_long("an env value", entry.size(), longest_environment_entry);
+  return {};
+}
+
+std::size_t distinct_snapshots(const std::vector<host::KeyToken>& tokens) {
+  std::set<std::string> names;
+  for (const host::KeyToken& t : tokens)
+    if (t.kind == host::KeyToken::Kind::snap) names.insert(t.path);
+  return names.size();
+}
+
 }  // namespace
 
 extern "C" {
 
 // Runs `program` (title, setup or installed) to its end and returns its exit status; the
 // message line of the outcome is vornake_message(). `environment` holds NAME=VALUE lines.
+// `gentle_flash` shows full-screen flashes as --gentle-flash does.
 EMSCRIPTEN_KEEPALIVE int vornake_run(const char* program, const char* keys, const char* speed, const char* machine,
-                                     const char* environment, int modelled_clock, int speaker_filter) {
+                                     const char* environment, int modelled_clock, int speaker_filter,
+                                     int gentle_flash) {
   last_message.clear();
   const PageProgram* chosen = find_program(program);
-  if (!chosen) return refuse(std::string("unknown program '") + program + "': title, setup or installed");
+  if (!chosen) return refuse("unknown program: title, setup or installed");
+  std::vector<std::string> entries;
+  std::istringstream lines{std::string(environment)};
+  for (std::string line; std::getline(lines, line);)
+    if (line.find('=') != std::string::npos) entries.push_back(line);
+  if (std::string why = out_of_bounds(keys, speed, machine, entries); !why.empty()) return refuse(why);
   host::HostOptions options;
   options.display = "browser";
   options.keys = keys;
   options.speaker_filter = speaker_filter != 0;
+  options.gentle_flash = gentle_flash != 0;
   try {
     options.speed = host::parse_speed(speed);
     host::parse_machine_option(machine, options.machine);
-    host::parse_key_script(options.keys);
+    if (const std::size_t n = distinct_snapshots(host::parse_key_script(options.keys)); n > most_snapshots)
+      return refuse("keys take " + std::to_string(n) + " differently named snapshots; the page keeps at most " +
+                    std::to_string(most_snapshots));
   } catch (const std::exception& e) {
     return refuse(e.what());
   }
-  std::istringstream lines{std::string(environment)};
-  for (std::string line; std::getline(lines, line);)
-    if (line.find('=') != std::string::npos) options.machine.environment.push_back(line);
+  for (std::string& entry : entries) options.machine.environment.push_back(std::move(entry));
   options.machine.drives = {"A:/disk", "B:/disk", "C:/C"};
   options.machine.current_directory = chosen->directory;
 
@@ -91,6 +141,20 @@ EMSCRIPTEN_KEEPALIVE int vornake_run(const char* program, const char* keys, cons
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vornake_message() { return last_message.c_str(); }
+
+// 1 while the visible screen is in a graphics mode, 0 in a text mode.
+EMSCRIPTEN_KEEPALIVE int vornake_screen_graphics() { return pc::current_geometry().graphics ? 1 : 0; }
+
+// The screen's readable text (screen_text.h), read again only when the screen has changed.
+EMSCRIPTEN_KEEPALIVE const char* vornake_screen_text() {
+  static std::string text;
+  static std::uint64_t read_at = ~std::uint64_t{0};
+  if (pc::machine.video.changes != read_at) {
+    text = host::readable_screen_text();
+    read_at = pc::machine.video.changes;
+  }
+  return text.c_str();
+}
 
 // A key event as character | scan << 8, or -1 when it gives the program nothing.
 EMSCRIPTEN_KEEPALIVE int vornake_key_for_event(const char* code, const char* key, int modifiers) {

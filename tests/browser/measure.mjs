@@ -43,7 +43,7 @@ const context = await browser.newContext();
 const firstFrame = [], opening = [];
 for (let i = 0; i < rounds; ++i) {
   const page = await context.newPage();
-  await page.goto(`${server.url}/index.html?program=title&speed=max&clock=modelled`);
+  await page.goto(`${server.url}/index.html?program=title&gentle=0&speed=max&clock=modelled`);
   await until(page, () => window.vornake && window.vornake.firstWaitMs !== null, 'the opening');
   const t = await page.evaluate(() => ({ frame: window.vornake.firstFrameMs, start: window.vornake.runStartMs, wait: window.vornake.firstWaitMs }));
   firstFrame.push(t.frame);
@@ -72,8 +72,8 @@ for (let i = 0; i < rounds; ++i) {
     const opening = async () => {
       reached = null;
       start = performance.now();
-      await m.ccall('vornake_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
-                    ['title', '', 'max', '', '', 1, 0], { async: true });
+      await m.ccall('vornake_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number', 'number', 'number'],
+                    ['title', '', 'max', '', '', 1, 0, 0], { async: true });
       return reached - start;
     };
     await opening();
@@ -101,7 +101,7 @@ async function busyShare(page, seconds) {
 }
 for (const program of ['title', 'setup']) {
   const page = await context.newPage();
-  await page.goto(`${server.url}/index.html?program=${program}`);
+  await page.goto(`${server.url}/index.html?program=${program}&gentle=0`);
   await until(page, () => window.vornake && window.vornake.waiting, program + ' waiting for a key');
   await page.waitForTimeout(500);
   const visible = await busyShare(page, 5);

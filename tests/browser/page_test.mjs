@@ -35,7 +35,7 @@ before(async () => {
   native = nativeRun();
   server = await serve(webDir, {
     '/embedding-site.html': '<!doctype html><body style="margin:20px;background:#888">' +
-      '<iframe id="f" src="/index.html?program=title&embed=1&speed=max" width="640" height="350" style="border:0;display:block"></iframe></body>',
+      '<iframe id="f" src="/index.html?program=title&gentle=0&embed=1&speed=max" width="640" height="350" style="border:0;display:block"></iframe></body>',
   });
   browser = await launch(chromiumPath);
 });
@@ -103,12 +103,12 @@ async function endsWell(page, what) {
 test('the opening at its first key wait and the picture after its first flash equal the native snapshots', async () => {
   const context = await browser.newContext();
   // Nothing typed: the canvas when the program first waits for a key.
-  let page = await open(context, 'program=title&speed=max');
+  let page = await open(context, 'program=title&gentle=0&speed=max');
   await until(page, () => window.vornake.waiting, 'the opening reaching its key wait');
   samePixels(await canvasPixels(page), await decodePng(page, native.opening), 'the opening on the canvas');
   await page.close();
   // The native key script on the page's clock: the snapshots are taken at the same polls.
-  page = await open(context, 'program=title&speed=max&keys=' + encodeURIComponent(script));
+  page = await open(context, 'program=title&gentle=0&speed=max&keys=' + encodeURIComponent(script));
   await endsWell(page, 'the scripted title');
   for (const name of ['opening', 'picture'])
     samePixels(await pageSnapshot(page, name + '.png'), await decodePng(page, native[name]), name + ' read back from the canvas');
@@ -117,7 +117,7 @@ test('the opening at its first key wait and the picture after its first flash eq
 
 test('sound starts at the first key, as browsers require, and the speaker plays through the worklet', async () => {
   const context = await browser.newContext();
-  const page = await open(context, 'program=title&speed=max');
+  const page = await open(context, 'program=title&gentle=0&speed=max');
   await until(page, () => window.vornake.waiting, 'the opening reaching its key wait');
   assert.equal(await page.isVisible('#sound-hint'), true, 'the hint is shown before a key');
   assert.equal(await page.evaluate(() => window.vornake.audio), 'off');
@@ -142,7 +142,7 @@ test('sound starts at the first key, as browsers require, and the speaker plays 
 
 test('with the modelled clock the key script gives the native snapshots and the native speaker samples', async () => {
   const context = await browser.newContext();
-  const page = await open(context, 'program=title&clock=modelled&keys=' + encodeURIComponent(script));
+  const page = await open(context, 'program=title&gentle=0&clock=modelled&keys=' + encodeURIComponent(script));
   await endsWell(page, 'the scripted title');
   for (const name of ['opening', 'picture'])
     samePixels(await pageSnapshot(page, name + '.png'), await decodePng(page, native[name]), name + ' read back from the canvas');
@@ -174,7 +174,7 @@ test('setup typed key by key installs onto C:, and after a reload the installed 
   const tree = await page.evaluate(() => window.vornakeModule.FS.readdir('/C/VORNAKE').sort());
   assert.deepEqual(tree, ['.', '..', 'LIESMICH.TXT', 'TITEL.DAT']);
 
-  await page.goto(`${server.url}/index.html?program=installed&speed=max&keys=` + encodeURIComponent('x wait:2000 snap:picture.png q'));
+  await page.goto(`${server.url}/index.html?program=installed&gentle=0&speed=max&keys=` + encodeURIComponent('x wait:2000 snap:picture.png q'));
   await endsWell(page, 'the installed title');
   samePixels(await pageSnapshot(page, 'picture.png'), await decodePng(page, native.picture), 'the installed title\'s picture');
 
@@ -184,7 +184,7 @@ test('setup typed key by key installs onto C:, and after a reload the installed 
     fs.writeFile('/C/VORNAKE/TITEL.DAT', fs.readFile('/C/VORNAKE/TITEL.DAT').subarray(0, 100));
     fs.syncfs(false, (err) => (err ? reject(err) : resolve()));
   }));
-  await page.goto(`${server.url}/index.html?program=installed&speed=max&keys=x`);
+  await page.goto(`${server.url}/index.html?program=installed&gentle=0&speed=max&keys=x`);
   await until(page, () => window.vornake && window.vornake.ended, 'the installed title ending');
   assert.deepEqual(await page.evaluate(() => window.vornake.ended),
                    { program: 'installed', status: 62, message: 'Error 62 at pgm-ctr: 311' });
@@ -215,8 +215,8 @@ test('a COMSPEC naming a program of the computer is refused, and the page says s
 
 test('the page says how a program ended: a refusal at start-up, a bad setting', async () => {
   const cases = [
-    ['program=title&machine=memory=100', 1, /Program too big/],
-    ['program=title&machine=bogus=1', 2, /no key 'bogus'/],
+    ['program=title&gentle=0&machine=memory=100', 1, /Program too big/],
+    ['program=title&gentle=0&machine=bogus=1', 2, /no key 'bogus'/],
     ['program=setup&keys=' + encodeURIComponent('wait:x'), 2, /wait/],
   ];
   const context = await browser.newContext();
@@ -271,7 +271,7 @@ test('key events give the program the BIOS codes the window host gives', async (
 
 test('full screen shows the screen 4:3 as large as the display allows, and the keys still go to it', async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const page = await open(context, 'program=title&speed=max');
+  const page = await open(context, 'program=title&gentle=0&speed=max');
   await until(page, () => window.vornake.waiting, 'the opening reaching its key wait');
   await page.click('#fullscreen');
   await until(page, () => document.fullscreenElement && document.fullscreenElement.id === 'screen-box', 'full screen');

@@ -1,21 +1,22 @@
-// The page around the module: the program choice, the canvas, keys, sound, the C: drive in
-// IndexedDB and the URL parameters for scripted and embedded use:
-//   program=title|setup|installed  keys=SCRIPT (as --keys)  speed=FACTOR|max  machine=KEY=VALUE,...
-//   embed=1 (only the screen, square pixels at a whole scale, top-left)  square=1  mute=1
-//   clock=modelled (machine time as on the headless host)  env=NAME=VALUE (repeatable)
-// window.vornake tells scripts and tests what the page is doing.
+// The page around the module: the landing, the control bar, the canvas, keys (physical, the
+// on-screen panel, the system keyboard), sound, the flash notice and gentle flashes, the
+// screen's text for screen readers, the C: drive in IndexedDB, the service worker, and the URL
+// parameters for scripted and embedded use (page-params.js).
+// window.vornake tells scripts and tests what the page is doing; window.vornakeControls.add()
+// puts another button into the control bar.
 'use strict';
 
 (() => {
-  const params = new URLSearchParams(location.search);
-  const embed = params.get('embed') === '1';
-  const square = embed || params.get('square') === '1';
   const canvas = document.getElementById('screen');
   const box = document.getElementById('screen-box');
   const statusLine = document.getElementById('status');
   const soundHint = document.getElementById('sound-hint');
+  const helpLine = document.getElementById('help');
+  const notice = document.getElementById('flash-notice');
+  const panel = document.getElementById('key-panel');
+  const keyboardInput = document.getElementById('system-keyboard');
   const context = canvas.getContext('2d', { alpha: false });
-  if (embed) document.body.classList.add('embed');
+  const allWords = window.vornakeWords;
 
   const state = {
     loadedAt: performance.now(),
@@ -28,30 +29,69 @@
     runStartMs: null,   // when the program was started
     firstWaitMs: null,  // when it first polled an empty keyboard
     frames: 0,
+    stillShown: false,  // the landing's still of the title picture is on the canvas
     snapshots: {},      // the key script's snap: results, read back from the canvas
     keyLog: [],         // every key handed to the program: character | scan << 8
     audio: 'off',       // off, running, muted
     samplesPlayed: 0,   // speaker samples handed to the audio worklet
+    gentle: false,      // gentle flashes
+    touch: false,       // the on-screen keys are shown
+    language: 'en',
+    screenText: '',     // the screen's readable text as last read
     error: null,
   };
   window.vornake = state;
 
-  let module = null;
-  let cLoaded = Promise.resolve();  // C: read from IndexedDB
-  const keys = [];
+  // --- words ----------------------------------------------------------------------------
+  const stored = (name) => { try { return localStorage.getItem('vornake.' + name); } catch { return null; } };
+  const store = (name, value) => { try { localStorage.setItem('vornake.' + name, value); } catch { /* private mode */ } };
+  let words = allWords.en;
+  function word(name, fill = {}) {
+    return (words[name] || allWords.en[name] || name).replace(/\{(\w+)\}/g, (_, k) => (k in fill ? fill[k] : ''));
+  }
+  const capital = (s) => s.charAt(0).toUpperCase() + s.slice(1);
+  const programName = (program) => words.names[program] || program;
+  function setLanguage(language) {
+    state.language = language;
+    words = allWords[language];
+    document.documentElement.lang = language;
+    document.title = word('pageTitle');
+    for (const e of document.querySelectorAll('[data-words]')) e.textContent = word(e.dataset.words);
+    for (const e of document.querySelectorAll('[data-words-label]')) e.setAttribute('aria-label', word(e.dataset.wordsLabel));
+    describeScreen();
+    showHelp();
+  }
+  function browserLanguage() {
+    for (const l of navigator.languages || [navigator.language || 'en']) {
+      const base = String(l).slice(0, 2).toLowerCase();
+      if (allWords[base]) return base;
+    }
+    return 'en';
+  }
+
+  function say(text, failed) {
+    statusLine.textContent = text;
+    statusLine.classList.toggle('failed', !!failed);
+  }
+
+  // --- the parameters -------------------------------------------------------------------
+  const { values: params, error: paramError } = window.vornakeParams.read(location.search);
+  const embed = params.embed === '1';
+  const square = embed || params.square === '1';
+  if (embed) document.body.classList.add('embed');
+  const chosenLanguage = params.lang || (allWords[stored('language')] ? stored('language') : null) || browserLanguage();
+  const reducedMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  // Gentle flashes: the link's choice, else the visitor's stored one, else on when the system
+  // asks for reduced motion.
+  const gentleChoice = params.gentle !== null ? params.gentle : stored('gentle');
+  state.gentle = gentleChoice !== null ? gentleChoice === '1' : reducedMotion;
 
   // --- the screen -----------------------------------------------------------------------
+  // The canvas as large as its box allows: 4:3, or with square=1 at the largest whole scale.
   function place() {
     const w = canvas.width, h = canvas.height;
-    let outW, outH;
-    if (embed || document.fullscreenElement === box) {
-      outW = window.innerWidth;
-      outH = window.innerHeight;
-    } else {
-      outW = Math.max(320, Math.min(box.parentElement.clientWidth, 960));
-      outH = Math.round(outW * 3 / 4);
-      box.style.height = outH + 'px';
-    }
+    const outW = box.clientWidth, outH = box.clientHeight;
+    if (!outW || !outH) return;
     let cw, ch;
     if (square) {
       const k = Math.min(Math.floor(outW / w), Math.floor(outH / h));
@@ -62,16 +102,22 @@
     else { ch = outH; cw = Math.floor(outH * 4 / 3); }
     canvas.style.width = cw + 'px';
     canvas.style.height = ch + 'px';
+    // Embedded and at a whole scale the screen sits top-left, else in the middle of its box.
+    canvas.style.left = embed ? '0px' : Math.floor((outW - cw) / 2) + 'px';
+    canvas.style.top = embed ? '0px' : Math.floor((outH - ch) / 2) + 'px';
   }
+  new ResizeObserver(place).observe(box);
   window.addEventListener('resize', place);
   document.addEventListener('fullscreenchange', place);
 
-  // A frame of red, green, blue, alpha bytes.
+  let presenting = true;  // false while the landing's still is made
   function present(rgba, width, height) {
+    if (!presenting) return;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       place();
+      describeScreen();
     }
     context.putImageData(new ImageData(rgba, width, height), 0, 0);
     if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
@@ -86,15 +132,46 @@
       const p = pixels[i];  // the canvas holds R, G, B, A in that byte order
       out[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16) & 0xFF;
     }
+    const was = presenting;
+    presenting = true;
     present(rgba, width, height);
+    presenting = was;
   }
+
+  // --- what a screen reader is told -----------------------------------------------------
+  const screenText = document.getElementById('screen-text');
+  const screenNews = document.getElementById('screen-news');
+  function describeScreen() {
+    if (!state.running && !state.ended) { canvas.setAttribute('aria-label', word('screenLanding')); return; }
+    const program = state.running || state.ended.program;
+    const what = module && !module._vornake_screen_graphics() ? word('screenTextMode')
+      : word('screenGraphics', { width: canvas.width, height: canvas.height });
+    canvas.setAttribute('aria-label', word('screenProgram', { program: programName(program), what }));
+  }
+  // The text as lines; the live region announces only the lines that were not there before
+  // (a new question, a new line), at most every `textEveryMs`.
+  const textEveryMs = 400;
+  let textFrames = -1;
+  function readScreenText() {
+    if (!module || !state.running || state.frames === textFrames) return;
+    textFrames = state.frames;
+    const text = module.UTF8ToString(module._vornake_screen_text());
+    if (text === state.screenText) return;
+    const before = state.screenText.split('\n');
+    state.screenText = text;
+    screenText.textContent = word('screenTextHeading') + '\n' + text;
+    const news = text.split('\n').filter((line) => line && !before.includes(line));
+    if (news.length) screenNews.textContent = news.join('\n');
+    describeScreen();
+  }
+  setInterval(readScreenText, textEveryMs);
 
   // --- sound ----------------------------------------------------------------------------
   let audioContext = null, speaker = null, gain = null, audioStarting = false;
-  let muted = params.get('mute') === '1';
+  let muted = params.mute === '1';
 
   async function startAudio() {
-    if (audioContext || audioStarting || !window.AudioContext) return;
+    if (audioContext || audioStarting || !window.AudioContext || presentingStill) return;
     audioStarting = true;
     try {
       audioContext = new AudioContext({ sampleRate: 48000 });
@@ -108,38 +185,69 @@
       soundHint.hidden = true;
     } catch (e) {
       state.audio = 'unavailable: ' + e.message;
-      soundHint.textContent = 'No sound in this browser: ' + e.message;
+      soundHint.textContent = word('noSound', { why: e.message });
     }
     audioStarting = false;
   }
 
-  function setMuted(on) {
-    muted = on;
-    document.getElementById('mute').setAttribute('aria-pressed', String(on));
-    if (gain) gain.gain.value = on ? 0 : 1;
-    if (speaker) state.audio = on ? 'muted' : 'running';
-  }
-
   // --- keys -----------------------------------------------------------------------------
-  function withStrings(strings, call) {
+  let module = null;
+  let cLoaded = Promise.resolve();  // C: read from IndexedDB
+  const keys = [];
+
+  // Strings for the module in its own memory (never on its stack), freed after `call`.
+  async function withStrings(strings, call) {
     const pointers = strings.map((s) => {
       const size = module.lengthBytesUTF8(s) + 1;
       const p = module._malloc(size);
       module.stringToUTF8(s, p, size);
       return p;
     });
-    try { return call(...pointers); } finally { pointers.forEach((p) => module._free(p)); }
+    try { return await call(...pointers); } finally { pointers.forEach((p) => module._free(p)); }
   }
-
+  function keyFor(code, key, modifiers) {
+    const strings = [code, key].map((s) => {
+      const size = module.lengthBytesUTF8(s) + 1;
+      const p = module._malloc(size);
+      module.stringToUTF8(s, p, size);
+      return p;
+    });
+    try { return module._vornake_key_for_event(strings[0], strings[1], modifiers); }
+    finally { strings.forEach((p) => module._free(p)); }
+  }
   function keyForEvent(e) {
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
                       (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) |
                       (e.getModifierState && e.getModifierState('NumLock') ? 16 : 0);
-    return withStrings([e.code || '', e.key || ''], (code, key) => module._vornake_key_for_event(code, key, modifiers));
+    return keyFor(e.code || '', e.key || '', modifiers);
   }
+  function deliver(packed) {
+    state.keyLog.push(packed);
+    if (state.running) {
+      keys.push(packed);
+      if (sleeper) sleeper();
+    }
+  }
+  // A key from the panel or the system keyboard, as a key event would name it.
+  function press(key, code) {
+    startAudio();
+    if (!module) return;
+    const packed = keyFor(code, key, 0);
+    if (packed >= 0) deliver(packed);
+  }
+
+  // The way back from the screen to the controls: a combination no program can tell from
+  // Ctrl+Enter (the BIOS gives Ctrl+Enter and Ctrl+Shift+Enter the same code).
+  const leavesScreen = (e) => e.key === 'Enter' && e.ctrlKey && e.shiftKey && !e.altKey;
 
   canvas.addEventListener('keydown', (e) => {
     startAudio();
+    if (leavesScreen(e)) {
+      e.preventDefault();
+      const first = document.querySelector('#controls button:not([hidden])');
+      if (first) first.focus();
+      return;
+    }
     if (!module) return;
     const packed = keyForEvent(e);
     if (packed < 0) return;  // a modifier alone, a dead key: left to the browser
@@ -147,14 +255,46 @@
     // Backspace, Ctrl-C, Alt-letters would otherwise move the focus, reload, copy, open menus.
     e.preventDefault();
     e.stopPropagation();
-    state.keyLog.push(packed);
-    if (state.running) {
-      keys.push(packed);
-      if (sleeper) sleeper();
-    }
+    keyboardSeen = true;
+    deliver(packed);
   });
   document.addEventListener('visibilitychange', () => { if (!document.hidden && sleeper) sleeper(); });
-  canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
+
+  // Touch: a coarse pointer, or a touch before any key, shows the on-screen keys. On the
+  // title a tap on the screen is a key (Space).
+  let keyboardSeen = false;
+  function useTouch() {
+    if (state.touch) return;
+    state.touch = true;
+    document.body.classList.add('touch');
+    showPanel();
+  }
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) state.touch = true;
+  canvas.addEventListener('pointerdown', (e) => {
+    canvas.focus();
+    startAudio();
+    if (e.pointerType === 'touch') {
+      if (!keyboardSeen) useTouch();
+      if (state.running === 'title' || state.running === 'installed') press(' ', 'Space');
+    }
+  });
+  window.addEventListener('touchstart', () => { if (!keyboardSeen) useTouch(); }, { passive: true, capture: true });
+  window.vornakeKeys.attachKeyboard(keyboardInput, press);
+
+  function showPanel() {
+    const program = state.running;
+    const on = state.touch && !embed && !!program && window.vornakeKeys.programs.includes(program);
+    if (on && !panel.childElementCount) window.vornakeKeys.build(panel, program, press);
+    panel.hidden = !on;
+    const keyboardButton = document.getElementById('keyboard');
+    if (keyboardButton) keyboardButton.hidden = !on;
+    showHelp();
+  }
+  function showHelp() {
+    const program = state.running || params.program;
+    const hint = program === 'setup' ? word('hintSetup') : program ? word('hintTitle') : '';
+    helpLine.textContent = [hint, state.touch ? word('helpTouch') : word('help')].filter(Boolean).join(' ');
+  }
 
   // --- what the module asks of the page ---------------------------------------------------
   const hiddenSleepMs = 500;
@@ -162,6 +302,8 @@
   const channel = new MessageChannel();
   const woken = [];
   channel.port1.onmessage = () => { const w = woken.shift(); if (w) w(); };
+  let presentingStill = false;
+  let snapshotsDropped = false;
 
   const page = {
     present,
@@ -173,6 +315,12 @@
       state.samplesPlayed += samples.length;
     },
     snapshot(name, pixels, width, height, text) {
+      if (presentingStill) { draw(pixels, width, height); state.stillShown = true; return; }
+      // The module keeps the count of names within bounds; this is the page's own guard.
+      if (!Object.hasOwn(state.snapshots, name) && Object.keys(state.snapshots).length >= window.vornakeParams.limits.snapshots) {
+        snapshotsDropped = true;
+        return;
+      }
       if (pixels) {
         draw(pixels, width, height);
         const data = context.getImageData(0, 0, width, height).data;
@@ -182,6 +330,7 @@
       }
     },
     waiting(on) {
+      if (presentingStill) return;
       state.waiting = on;
       if (on && ++state.waits === 1) state.firstWaitMs = performance.now();
     },
@@ -215,81 +364,230 @@
     }
   }
 
-  function say(text, failed) {
-    statusLine.textContent = text;
-    statusLine.classList.toggle('failed', !!failed);
-  }
-
   // --- running a program ----------------------------------------------------------------
-  const names = { title: 'title', setup: 'setup', installed: 'the installed title' };
+  // The module's run: (program, keys, speed, machine, environment, modelled clock, speaker
+  // filter, gentle flashes).
+  function runModule(program, keyScript, speed, machine, environment, modelled, gentle) {
+    return withStrings([program, keyScript, speed, machine, environment], (...p) =>
+      module.ccall('vornake_run', 'number', ['number', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
+                   [...p, modelled ? 1 : 0, 0, gentle ? 1 : 0], { async: true }));
+  }
 
   async function run(program) {
     if (program === 'installed' && !installed()) {
       state.ended = { program, status: null, message: 'nothing installed on C:' };
-      say('Nothing is installed on C: yet: run Setup first (answers 1, A, C, J).', true);
+      say(word('nothingInstalled'), true);
       return;
     }
-    const environment = params.getAll('env').join('\n');
-    const comspec = params.getAll('env').find((v) => /^COMSPEC=\//i.test(v));
-    if (comspec) say('Note: ' + comspec + ' names a program of the computer; the browser cannot start one.', true);
-    else say('Running ' + names[program] + '.');
+    const comspec = params.env.find((v) => /^COMSPEC=\//i.test(v));
+    if (comspec) say(word('comspecNote', { comspec }), true);
+    else say(word('running', { program: programName(program) }));
     state.running = program;
     state.runStartMs = performance.now();
+    document.body.classList.replace('landing', 'running');
+    placeControls();
+    showPanel();
+    describeScreen();
     canvas.focus();
-    const status = await module.ccall('vornake_run', 'number',
-      ['string', 'string', 'string', 'string', 'string', 'number', 'number'],
-      [program, params.get('keys') || '', params.get('speed') || '1', params.get('machine') || '',
-       environment, params.get('clock') === 'modelled' ? 1 : 0, 0], { async: true });
-    const message = module.ccall('vornake_message', 'string', [], []);
+    const status = await runModule(program, params.keys || '', params.speed || '1', params.machine || '',
+                                   params.env.join('\n'), params.clock === 'modelled', state.gentle);
+    const message = module.UTF8ToString(module._vornake_message());
+    readScreenText();
     state.running = null;
     await cLoaded;
     try { await sync(false); } catch (e) { state.error = 'C: not saved: ' + e; }
     state.ended = { program, status, message };
-    const how = status === 0 ? 'ended normally (status 0)' : 'ended with status ' + status;
-    say(names[program] + ' ' + how + (message ? ': ' + message : '') + (state.error ? ' (' + state.error + ')' : ''), status !== 0);
+    const how = status === 0 ? word('ended', { program: programName(program) })
+      : word('endedStatus', { program: programName(program), status });
+    say(capital(how) + (message ? ': ' + message : '') + (snapshotsDropped ? ' ' + word('snapshotsDropped', { most: window.vornakeParams.limits.snapshots }) : '') +
+        (state.error ? ' (' + state.error + ')' : ''), status !== 0);
+    showPanel();
+  }
+
+  // The landing's still: the title run with the modelled clock to its picture, which the
+  // key script's snapshot puts on the canvas; nothing else of the run is shown or heard.
+  async function showStill() {
+    presentingStill = true;
+    presenting = false;
+    try {
+      await runModule('title', 'x wait:1200 snap:still.png q', 'max', '', '', true, false);
+    } finally {
+      presentingStill = false;
+      presenting = true;
+    }
   }
 
   // A new run starts from a fresh page, as a program starts on a freshly booted PC.
-  function restartWith(program) {
-    const next = new URLSearchParams(params);
+  function restartWith(program, extra = {}) {
+    const next = new URLSearchParams(location.search);
     next.set('program', program);
+    for (const [k, v] of Object.entries(extra)) next.set(k, v);
     location.search = next.toString();
   }
-  for (const b of document.querySelectorAll('button[data-program]'))
-    b.addEventListener('click', () => restartWith(b.dataset.program));
-  document.getElementById('clear-c').addEventListener('click', async () => {
-    if (state.running) { say('C: can be cleared when no program runs.', true); return; }
+
+  // --- the control bar: a table, so another control is one more entry --------------------
+  const controlBar = document.getElementById('controls');
+  const programList = document.getElementById('programs');
+  const programButtons = [];
+  const programs = [['title', 'runTitle', 'hintTitle'], ['setup', 'runSetup', 'hintSetup'], ['installed', 'runInstalled', 'hintInstalled']];
+  for (const [program, label, hint] of programs) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.id = 'run-' + program;
+    b.dataset.program = program;
+    b.dataset.words = label;
+    b.className = 'secondary';
+    b.addEventListener('click', () => restartWith(program));
+    const item = document.createElement('li');
+    const hintText = document.createElement('span');
+    hintText.dataset.words = hint;
+    hintText.id = 'hint-' + program;
+    b.setAttribute('aria-describedby', hintText.id);
+    item.append(b, hintText);
+    programList.append(item);
+    programButtons.push(b);
+  }
+  // On the landing the program buttons stand in the list with their hints; while a program
+  // runs they lead the control bar.
+  function placeControls() {
+    if (document.body.classList.contains('running')) controlBar.prepend(...programButtons);
+  }
+
+  // Each control: id, its word (the button's text; or `text`), and what a press does;
+  // `pressed` makes it a toggle (aria-pressed), `role: 'switch'` a switch (aria-checked);
+  // `hidden` until shown; `secondary` ones wait behind "More" where the screen leaves little room.
+  const controlTable = [
+    { id: 'clear-c', words: 'clearC', secondary: true, action: clearC },
+    { id: 'fullscreen', words: 'fullscreen', action: goFullscreen },
+    { id: 'mute', words: 'mute', pressed: () => muted, action: () => setMuted(!muted) },
+    { id: 'gentle', words: 'gentle', role: 'switch', pressed: () => state.gentle, action: toggleGentle },
+    { id: 'keyboard', words: 'keyboard', hidden: true, action: () => keyboardInput.focus() },
+    { id: 'language', words: 'language', label: 'languageLabel', secondary: true, action: () => switchLanguage() },
+    { id: 'more', words: 'more', expanded: () => controlBar.classList.contains('open'), action: toggleMore },
+  ];
+  function addControl(control) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.id = control.id;
+    if (control.words) b.dataset.words = control.words;
+    else b.textContent = control.text;
+    if (control.label) b.dataset.wordsLabel = control.label;
+    if (control.hidden) b.hidden = true;
+    if (control.secondary) b.className = 'secondary';
+    const show = () => {
+      if (control.expanded) b.setAttribute('aria-expanded', String(control.expanded()));
+      if (!control.pressed) return;
+      b.setAttribute(control.role === 'switch' ? 'aria-checked' : 'aria-pressed', String(control.pressed()));
+    };
+    if (control.role) b.setAttribute('role', control.role);
+    b.addEventListener('click', async () => { await control.action(b); show(); });
+    show();
+    // Later controls (another module's) go before "More", which stays last.
+    const more = document.getElementById('more');
+    controlBar.insertBefore(b, more);
+    if (control.words) b.textContent = word(control.words);
+    return b;
+  }
+  for (const control of controlTable) addControl(control);
+  window.vornakeControls = { add: addControl, say, word };
+
+  async function clearC() {
+    if (state.running) { say(word('clearWhileRunning'), true); return; }
     await cLoaded;
     removeTree('/C');
     await sync(false);
-    say('C: is empty.');
-  });
-  document.getElementById('fullscreen').addEventListener('click', () => {
-    box.requestFullscreen().then(() => canvas.focus()).catch((e) => say('No full screen: ' + e.message, true));
-  });
-  document.getElementById('mute').addEventListener('click', () => setMuted(!muted));
+    say(word('cleared'));
+  }
+  function goFullscreen() {
+    box.requestFullscreen().then(() => canvas.focus()).catch((e) => say(word('noFullscreen', { why: e.message }), true));
+  }
+  function setMuted(on) {
+    muted = on;
+    if (gain) gain.gain.value = on ? 0 : 1;
+    if (speaker) state.audio = on ? 'muted' : 'running';
+  }
+  // The switch takes effect at the next run: a running program keeps how it started.
+  function toggleGentle() {
+    state.gentle = !state.gentle;
+    store('gentle', state.gentle ? '1' : '0');
+    if (state.running === 'title' || state.running === 'installed') restartWith(state.running, { gentle: state.gentle ? '1' : '0' });
+  }
+  function toggleMore() {
+    controlBar.classList.toggle('open');
+    document.body.classList.toggle('menu-open', controlBar.classList.contains('open'));
+  }
+  function switchLanguage() {
+    const next = state.language === 'en' ? 'de' : 'en';
+    store('language', next);
+    setLanguage(next);
+  }
   setMuted(muted);
-  place();
+  setLanguage(allWords[chosenLanguage] ? chosenLanguage : 'en');
 
+  // --- the flash notice -----------------------------------------------------------------
+  // Before the title runs with full flashes that nobody chose, the visitor chooses.
+  function flashChoiceNeeded(program) {
+    return (program === 'title' || program === 'installed') && !state.gentle && gentleChoice === null;
+  }
+  function awaitFlashChoice() {
+    return new Promise((resolve) => {
+      const choice = document.getElementById('flash-choice');
+      choice.hidden = false;
+      const pick = (gentle) => {
+        state.gentle = gentle;
+        store('gentle', gentle ? '1' : '0');
+        document.getElementById('gentle').setAttribute('aria-checked', String(gentle));
+        choice.hidden = true;
+        resolve();
+      };
+      document.getElementById('start-gentle').addEventListener('click', () => pick(true), { once: true });
+      document.getElementById('start-full').addEventListener('click', () => pick(false), { once: true });
+      document.getElementById('start-gentle').focus();
+    });
+  }
+
+  // --- starting ---------------------------------------------------------------------------
+  place();
+  if (paramError) {
+    state.ended = { program: params.program, status: 2, message: paramError };
+    say(word('badParameter', { why: paramError }), true);
+    return;
+  }
+  if (location.protocol === 'file:') {
+    state.error = 'served from a file';
+    say(word('fileProtocol'), true);
+    return;
+  }
+  if ('serviceWorker' in navigator && !embed)
+    navigator.serviceWorker.register('service-worker.js').catch((e) => { state.error = 'no offline copy: ' + e.message; });
+
+  const program = params.program ? window.vornakeParams.program(params.program) : null;
+  if (program) {
+    document.body.classList.replace('landing', 'running');
+    placeControls();
+    if (program !== 'title' && program !== 'installed') notice.classList.add('passed');
+  }
   createVornake({ vornakePage: page }).then(async (m) => {
     module = m;
     window.vornakeModule = m;
     module.FS.mkdir('/C');
     module.FS.mount(module.FS.filesystems.IDBFS, {}, '/C');
     cLoaded = sync(true).catch((e) => { state.error = 'C: not loaded: ' + e; });
-    const program = params.get('program');
     // The title on the disk never looks at C: and starts at once; the rest waits for it.
     if (program !== 'title') await cLoaded;
-    state.ready = true;
     if (program) {
-      if (!names[program]) { say('Unknown program "' + program + '": title, setup or installed.', true); return; }
+      if (flashChoiceNeeded(program)) await awaitFlashChoice();
+      notice.classList.toggle('passed', !(program === 'title' || program === 'installed'));
+      state.ready = true;
       soundHint.hidden = state.audio !== 'off' || (program === 'installed' && !installed());
       await run(program);
     } else {
-      say('Ready.' + (installed() ? ' The title is installed on C:.' : ''));
+      say(installed() ? word('readyInstalled') : word('ready'));
+      await showStill();
+      state.ready = true;
     }
   }).catch((e) => {
     state.error = String(e);
-    say('The page could not start: ' + e, true);
+    say(word('couldNotStart', { why: e }), true);
   });
 })();
