@@ -6,21 +6,23 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <string>
 #include <stdexcept>
 
 #include "hosts/common/audio_render.h"
+#include "hosts/common/output_file.h"
 #include "hosts/common/path_checks.h"
 #include "services/platform/clock.h"
 
 namespace vornake::host {
 namespace {
 
-void put16(std::ofstream& out, std::uint16_t v) {
-  const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-  out.write(b, 2);
+void put16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
 }
-void put32(std::ofstream& out, std::uint32_t v) {
+void put32(std::string& out, std::uint32_t v) {
   put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
   put16(out, static_cast<std::uint16_t>(v >> 16));
 }
@@ -34,11 +36,17 @@ void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEve
   if (samples > (0xFFFFFFFFu - 36) / 2) throw std::runtime_error("the recording is too long for a WAV file");
   const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
 
-  std::ofstream out(path, std::ios::binary);
-  if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-  out.write("RIFF", 4);
+  // Written beside its name and put in place when complete: a WAV whose header promises more
+  // than it holds never takes the name.
+  OutputFile file(path);
+  constexpr const char* removed = "; the incomplete recording was removed";
+  auto write = [&](const char* bytes, std::size_t count) {
+    if (std::fwrite(bytes, 1, count, file.stream()) != count)
+      throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno) + removed);
+  };
+  std::string out = "RIFF";
   put32(out, 36 + data_bytes);
-  out.write("WAVEfmt ", 8);
+  out += "WAVEfmt ";
   put32(out, 16);
   put16(out, 1);  // PCM
   put16(out, 1);  // mono
@@ -46,8 +54,9 @@ void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEve
   put32(out, audio_sample_rate * 2);
   put16(out, 2);
   put16(out, 16);
-  out.write("data", 4);
+  out += "data";
   put32(out, data_bytes);
+  write(out.data(), out.size());
 
   SpeakerRenderer renderer(speaker_filter);
   for (const pc::SpeakerEvent& e : timeline)
@@ -62,10 +71,14 @@ void write_speaker_wav(const std::string& path, const std::vector<pc::SpeakerEve
       bytes[2 * i] = static_cast<char>(v & 0xFF);
       bytes[2 * i + 1] = static_cast<char>(v >> 8);
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(2 * n));
+    write(bytes.data(), 2 * n);
     done += n;
   }
-  if (!out.flush()) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  try {
+    file.commit();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what() + std::string(removed));
+  }
 }
 
 void record_speaker_if_asked(const std::string& path, bool speaker_filter, [[maybe_unused]] const char* host_name) {

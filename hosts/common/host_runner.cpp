@@ -12,6 +12,7 @@
 #include "hosts/common/key_script.h"
 #include "hosts/common/option_values.h"
 #include "hosts/common/path_checks.h"
+#include "hosts/common/stop_once.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/common/video_output.h"
 
@@ -258,7 +259,8 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
     host = make_headless_host(options);
     host->open();
   }
-  pc::power_on(options.machine, host.get());
+  StopOnce port(*host);  // the model sees one stop, however many reasons come (stop_once.h)
+  pc::power_on(options.machine, &port);
   ProgramOutcome outcome;
   try {
     outcome = run_program(*program.requirements, program.main);

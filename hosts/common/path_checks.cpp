@@ -18,6 +18,13 @@ std::vector<std::string> output_failures;
   throw std::invalid_argument(option + ": " + (path.empty() ? std::string("''") : path) + ": " + why);
 }
 
+const char* not_a_file(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
 }  // namespace
 
 void check_folder(const std::string& option, const std::string& path) {
@@ -35,22 +42,21 @@ void check_output_file(const std::string& option, const std::string& path) {
   struct stat st{};
   const bool existed = stat(path.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) refuse(option, path, "a folder, not a file");
+  // A named pipe would hold the run in open() until something reads it, a device takes the
+  // bytes somewhere else; an output is a regular file, written beside its name and put in
+  // place when complete (output_file.h), which only a file can be.
+  if (existed && !S_ISREG(st.st_mode)) refuse(option, path, std::string(not_a_file(st.st_mode)) + ", not a file");
   if (!existed) {
+    struct stat link{};
+    if (lstat(path.c_str(), &link) == 0) refuse(option, path, "a link that leads nowhere");
     const std::filesystem::path parent_path = std::filesystem::path(path).parent_path();
     const std::string folder = parent_path.empty() ? std::string(".") : parent_path.string();
     struct stat parent{};
     if (stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) refuse(option, path, "no folder " + folder);
   }
-  if (existed && !S_ISREG(st.st_mode)) {
-    // A pipe or a device: opening and closing it now would end what reads a named pipe, so
-    // only the permission is checked.
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-      refuse(option, path, std::string("cannot be written (") + std::strerror(errno) + ")");
-    return;
-  }
   // Opening tells what the permission bits do not: a read-only file system, a place where
   // no file can be made.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) refuse(option, path, std::string("cannot be written (") + std::strerror(errno) + ")");
   close(fd);
   if (!existed) unlink(path.c_str());

@@ -10,9 +10,10 @@ namespace vornake::host {
 // read and searched.
 void check_folder(const std::string& option, const std::string& path);
 
-// Throws std::invalid_argument "OPTION: PATH: why" unless a file can be written at `path`.
-// A regular file is opened for writing (and removed again when the check made it); a pipe
-// or a device is only checked for permission.
+// Throws std::invalid_argument "OPTION: PATH: why" unless a file can be written at `path`:
+// a regular file that can be opened for writing, or a new name in a folder where a file can
+// be made (the check removes the file it made). A named pipe, a device, a socket and a link
+// that leads nowhere are refused.
 void check_output_file(const std::string& option, const std::string& path);
 
 // An output that could not be written during the run: the runner prints every message and

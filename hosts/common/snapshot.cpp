@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "hosts/common/cp437.h"
 #include "hosts/common/flash_filter.h"
+#include "hosts/common/output_file.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
 
@@ -32,8 +32,7 @@ namespace {
 }  // namespace
 
 void write_png(const std::string& path, const pc::RgbFrame& frame) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  OutputFile file(path);  // the name gets the picture only when all of it is written
   std::string failure;
   errno = 0;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, &png_failure, nullptr);
@@ -47,7 +46,7 @@ void write_png(const std::string& path, const pc::RgbFrame& frame) {
     png_destroy_write_struct(&png, &info);
     throw std::runtime_error("cannot write " + path + ": " + failure);
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.stream());
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -62,8 +61,7 @@ void write_png(const std::string& path, const pc::RgbFrame& frame) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  // A full disk shows only when the buffered rest goes out.
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  file.commit();  // a full disk shows only when the buffered rest goes out
 }
 
 std::string text_grid_utf8() {
@@ -108,10 +106,11 @@ void write_snapshot(const std::string& path, FlashFilter* filter) {
   const auto kind = snapshot_kind(path);
   if (!kind) throw std::runtime_error("a snapshot is FILE.png or FILE.txt, not " + path);
   if (*kind == SnapshotKind::text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text_grid_utf8();
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    OutputFile file(path);
+    const std::string text = text_grid_utf8();
+    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size())
+      throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    file.commit();
     return;
   }
   pc::RgbFrame frame;

@@ -1,16 +1,15 @@
 #include "hosts/common/video_capture.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "hosts/common/flash_filter.h"
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
+#include "hosts/common/output_file.h"
 #include "hosts/common/path_checks.h"
 #include "services/platform/clock.h"
 #include "services/platform/video_bios.h"
@@ -147,6 +146,8 @@ void VideoCapture::open_encoder(int width, int height) {
   frame_.width = s.width;
   frame_.height = s.height;
   try {
+    output_ = std::make_unique<OutputFile>(path_);
+    s.file = output_->stream();
     encoder_ = open_video_encoder(s);
   } catch (const std::exception& e) {
     fail(e.what());
@@ -209,6 +210,8 @@ void VideoCapture::finish() {
     }
     try {
       encoder_->finish();
+      encoder_.reset();
+      output_->commit();
     } catch (const std::exception& e) {
       fail(e.what());
     }
@@ -220,10 +223,9 @@ void VideoCapture::finish() {
 void VideoCapture::fail(const std::string& why) {
   failed_ = true;
   encoder_.reset();
-  std::error_code error;
   std::string what = "--record-video: " + why;
-  if (std::filesystem::is_regular_file(path_, error) && std::filesystem::remove(path_, error))
-    what += "; the incomplete recording was removed";
+  if (output_) what += "; the incomplete recording was removed";
+  output_.reset();
   report_output_failure(what);
   throw pc::HostStop{exit_output_failed, ""};
 }

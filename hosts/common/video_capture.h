@@ -30,6 +30,7 @@ namespace vornake::host {
 
 class FlashFilter;
 class KeyScript;
+class OutputFile;
 struct HostOptions;
 
 // Display refreshes per second of the modelled adapter.
@@ -50,8 +51,9 @@ class VideoCapture {
   void hold(int refreshes);
   // rec:start and rec:stop: frames and sound from the next refresh on are kept or left out.
   void set_recording(bool on);
-  // At the end of the run: the refreshes and the sound up to now, then the file is closed.
-  // A failure is reported as an output failure, and the file is removed.
+  // At the end of the run: the refreshes and the sound up to now, then the file is closed and
+  // takes its name. A failure is reported as an output failure, and the file is removed
+  // (what had the name before the run keeps it).
   void finish();
   bool failed() const { return failed_; }
 
@@ -72,6 +74,7 @@ class VideoCapture {
   bool recording_;
   bool failed_ = false;
   bool finished_ = false;
+  std::unique_ptr<OutputFile> output_;  // from the first frame on, named when finished
   std::unique_ptr<VideoEncoder> encoder_;
   std::uint64_t next_refresh_ = 0;  // the refresh not yet taken
   std::uint64_t frames_written_ = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ inline constexpr const char* supported_video_endings =
 std::optional<VideoFormat> video_format(std::string_view path);
 
 struct VideoSettings {
-  std::string path;
+  std::string path;                // the recording's name, for the messages
+  std::FILE* file = nullptr;       // where its bytes go (output_file.h); the caller closes it
   VideoFormat format = VideoFormat::lossless;
   int width = 0, height = 0;       // the frames handed over
   int aspect_num = 1, aspect_den = 1;  // pixel aspect ratio of those frames
@@ -45,7 +47,8 @@ class VideoEncoder {
   virtual void add_frame(const pc::RgbFrame& frame, bool same_as_last) = 0;
   // The next samples of the sound, in step with the frames.
   virtual void add_samples(const std::int16_t* samples, std::size_t count) = 0;
-  // Codes what is buffered and closes the file, which is then complete.
+  // Codes what is buffered and writes it out: the file is then complete, for the caller to
+  // close and give its name.
   virtual void finish() = 0;
 };
 

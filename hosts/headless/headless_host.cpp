@@ -50,7 +50,9 @@ class HeadlessHost final : public Host {
     check_stop();
     busy_since_.reset();
     look_at_colours();
-    switch (script_.feed(pc::machine_now())) {
+    KeyScript::Turn turn = KeyScript::Turn::waiting;
+    guarded([&] { turn = script_.feed(pc::machine_now()); });  // a snapshot that fails ends the run
+    switch (turn) {
       case KeyScript::Turn::delivered: return;
       case KeyScript::Turn::waiting: break;
       case KeyScript::Turn::exhausted:

@@ -6,7 +6,8 @@
 //          neighbour by the settings' whole factor first, so pixel edges stay sharp, then
 //          turned into YUV (BT.601, limited range) without further scaling.
 // The pixel aspect ratio of the settings is set on the stream, so players show 4:3. The file
-// is written through our own stdio writer, so a full disk shows as the write that failed.
+// is written through our own stdio writer into the file the caller opened (under a temporary
+// name, output_file.h), so a full disk shows as the write that failed.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -68,8 +69,8 @@ class FfmpegEncoder final : public VideoEncoder {
  private:
   void open(const VideoSettings& s) {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' progress notes are not the run's business
-    file_ = std::fopen(s.path.c_str(), "wb");
-    if (!file_) throw std::runtime_error("cannot write " + s.path + ": " + std::strerror(errno));
+    file_ = s.file;
+    if (!file_) throw std::runtime_error("cannot write " + s.path + ": no file to write to");
     const char* muxer = s.format == VideoFormat::lossless ? "matroska" : s.format == VideoFormat::h264 ? "mp4" : "webm";
     check(avformat_alloc_output_context2(&format_, nullptr, muxer, nullptr), "cannot start the container");
     constexpr int io_buffer_size = 1 << 16;
@@ -99,8 +100,7 @@ class FfmpegEncoder final : public VideoEncoder {
       av_freep(&io_->buffer);
       avio_context_free(&io_);
     }
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_ = nullptr;  // the caller's
     sws_freeContext(sws_);
     sws_ = nullptr;
   }
@@ -152,9 +152,7 @@ class FfmpegEncoder final : public VideoEncoder {
     check_io(av_write_trailer(format_), "cannot finish");
     avio_flush(io_);
     check_io(0, "cannot finish");
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0) throw std::runtime_error("cannot write " + settings_.path + ": " + std::strerror(errno));
+    if (std::fflush(file_) != 0) throw std::runtime_error("cannot write " + settings_.path + ": " + std::strerror(errno));
   }
 
  private:

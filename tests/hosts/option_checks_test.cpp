@@ -3,11 +3,14 @@
 // output that fails during the run ends it with exit_output_failed and says so.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "hosts/common/path_checks.h"
 #include "services/platform/machine.h"
 #include "services/platform/clock.h"
+#include "tests/support/file_size_limit.h"
 #include "title/title.h"
 
 namespace vornake::host {
@@ -168,31 +172,91 @@ TEST_F(OptionChecks, HelpReadsCleanly) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
 }
 
-// A snapshot or the recording that fails once the run is under way: the run ends with
-// exit_output_failed and the message names the output (/dev/full takes the start-up check,
-// then has no room for the bytes).
-TEST_F(OptionChecks, AnOutputThatFailsDuringTheRunEndsItWithItsOwnStatus) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", dir_ / "full.png");
+// An output is a regular file or a new name: a named pipe would hold the run in open() until
+// something read it (a stop then had nothing to end), a device would take the bytes
+// elsewhere, and neither can take a finished file's place.
+TEST_F(OptionChecks, OutputsAreFilesOrNewNames) {
+  ASSERT_EQ(mkfifo(in_dir("pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(in_dir("pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(in_dir("pipe.wav").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(in_dir("pipe.mkv").c_str(), 0600), 0);
+  fs::create_symlink(in_dir("nowhere/x.png"), dir_ / "dangling.png");
+  fs::create_symlink("/dev/null", dir_ / "null.wav");
+  { std::ofstream(in_dir("old.png")) << "old"; }
+  fs::create_symlink(in_dir("old.png"), dir_ / "link.png");
   struct Case {
-    std::string option, message;
+    std::string option;
+    std::string message;  // empty: taken
   };
   const Case cases[] = {
-      {"--keys=snap:" + in_dir("full.png") + " x q", "title: --keys snap: cannot write " + in_dir("full.png") + ": Write Error (No space left on device)"},
-      {"--record-audio=/dev/full", "title: --record-audio: cannot write /dev/full"},
+      {"--keys=snap:" + in_dir("pipe.png"), "--keys snap: " + in_dir("pipe.png") + ": a named pipe, not a file"},
+      {"--keys=snap:" + in_dir("pipe.txt"), "--keys snap: " + in_dir("pipe.txt") + ": a named pipe, not a file"},
+      {"--record-audio=" + in_dir("pipe.wav"), "--record-audio: " + in_dir("pipe.wav") + ": a named pipe, not a file"},
+      {"--record-video=" + in_dir("pipe.mkv"), "--record-video: " + in_dir("pipe.mkv") + ": a named pipe, not a file"},
+      {"--record-audio=/dev/null", "--record-audio: /dev/null: a device, not a file"},
+      {"--record-audio=" + in_dir("null.wav"), "--record-audio: " + in_dir("null.wav") + ": a device, not a file"},
+      {"--keys=snap:" + in_dir("dangling.png"), "--keys snap: " + in_dir("dangling.png") + ": a link that leads nowhere"},
+      {"--keys=snap:" + in_dir("link.png"), ""},
+      {"--keys=snap:" + in_dir("new.png"), ""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"title", "--display=none", "--dos-dir=" VORNAKE_SOURCE_DIR "/disk", "--keys=x q",
-                                     c.option};
+    const Parsed p = parse({c.option});
+    if (c.message.empty()) {
+      EXPECT_EQ(p.status, std::nullopt) << c.option << ": " << p.err;
+      continue;
+    }
+    EXPECT_EQ(p.status, std::optional<int>(exit_usage)) << c.option;
+    EXPECT_EQ(p.err, "title: " + c.message + "\n");
+  }
+  EXPECT_FALSE(fs::exists(in_dir("new.png")));
+  EXPECT_TRUE(fs::is_fifo(in_dir("pipe.png")));
+}
+
+// A snapshot or a recording that fails once the run is under way (a full disk): the run ends
+// with exit_output_failed, the message names the output, and the output's name holds what it
+// held before the run (nothing, or the earlier file): no 0-byte snapshot, no WAV whose header
+// promises more than it holds, no unfinished part left beside it.
+TEST_F(OptionChecks, AnOutputThatFailsDuringTheRunEndsItAndLeavesItsNameAsItWas) {
+  struct Case {
+    std::string name;
+    bool earlier;  // a file of that name was there before the run
+    std::string message;
+  };
+  const std::string removed = "; the incomplete recording was removed";
+  const Case cases[] = {
+      {"full.png", false, "title: --keys snap: cannot write " + in_dir("full.png") + ": Write Error (File too large)"},
+      {"full.txt", true, "title: --keys snap: cannot write " + in_dir("full.txt") + ": File too large"},
+      {"full.wav", false, "title: --record-audio: cannot write " + in_dir("full.wav") + ": File too large" + removed},
+      {"earlier.wav", true, "title: --record-audio: cannot write " + in_dir("earlier.wav") + ": File too large" + removed},
+  };
+  for (const Case& c : cases) {
+    const std::string file = in_dir(c.name);
+    if (c.earlier) std::ofstream(file) << "earlier";
+    const bool snapshot = c.name.find(".wav") == std::string::npos;
+    std::vector<std::string> args = {"title", "--display=none", "--quiet", "--dos-dir=" VORNAKE_SOURCE_DIR "/disk",
+                                     snapshot ? "--keys=snap:" + file + " x q" : "--keys=x q"};
+    if (!snapshot) args.push_back("--record-audio=" + file);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
+    int status = 0;
     testing::internal::CaptureStderr();
-    const int status = run_host(static_cast<int>(argv.size()), argv.data(), title_program);
+    {
+      const test::FileSizeLimit full(1024);  // above the messages, below every output
+      status = run_host(static_cast<int>(argv.size()), argv.data(), title_program);
+    }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, exit_output_failed) << c.option << ": " << err;
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(status, exit_output_failed) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.message + "\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
+    if (c.earlier) {
+      std::ifstream in(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier") << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(file)) << c.name;
+    }
   }
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().rfind(".vornake-part-", 0), std::string::npos) << entry.path();
 }
 
 TEST(KeyScriptOutput, AFailedSnapshotStopsTheRunOnceAndDropsTheRestOfTheScript) {

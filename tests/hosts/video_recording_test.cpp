@@ -18,9 +18,11 @@ extern "C" {
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hosts/common/host.h"
+#include "tests/support/file_size_limit.h"
 #include "title/title.h"
 
 namespace vornake {
@@ -279,26 +281,51 @@ TEST_F(VideoRecording, TheSharedFormatsAreTheLosslessFramesEnlargedWholeAndShown
 }
 
 TEST_F(VideoRecording, ARecordingThatCannotBeMadeIsRefusedOrEndsTheRun) {
-  fs::create_symlink("/dev/full", dir / "full.mkv");  // every write fails: no space left
+  ASSERT_EQ(mkfifo(at("pipe.mkv").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "null.mkv");
+  std::ofstream(at("earlier.webm")) << "earlier";
   struct Case {
     const char* label;
     std::string file;
     int status;
+    bool full_disk = false;  // every write past the first kilobyte fails
   };
   const std::vector<Case> cases = {
       {"unknown ending", at("run.avi"), host::exit_usage},
       {"no ending", at("run"), host::exit_usage},
       {"no such folder", at("missing/run.mkv"), host::exit_usage},
       {"a folder", dir.string(), host::exit_usage},
-      {"disk full during the run", at("full.mkv"), host::exit_output_failed},
+      {"a named pipe", at("pipe.mkv"), host::exit_usage},
+      {"a device", at("null.mkv"), host::exit_usage},
+      {"disk full during the run", at("full.mkv"), host::exit_output_failed, true},
+      {"disk full, shared format", at("full.mp4"), host::exit_output_failed, true},
+      {"disk full over an earlier file", at("earlier.webm"), host::exit_output_failed, true},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
-    const int status = run_title({"--keys=x q", "--record-video=" + c.file});
+    int status = 0;
+    if (c.full_disk) {
+      const test::FileSizeLimit full(1024);
+      status = run_title({"--keys=x q", "--record-video=" + c.file});
+    } else {
+      status = run_title({"--keys=x q", "--record-video=" + c.file});
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, c.status) << c.label << ": " << err;
     EXPECT_NE(err.find("--record-video"), std::string::npos) << c.label << ": " << err;
+    if (c.full_disk) {
+      EXPECT_NE(err.find("title: --record-video: cannot write " + c.file +
+                         ": File too large; the incomplete recording was removed\n"),
+                std::string::npos)
+          << c.label << ": " << err;
+    }
   }
+  // What the failed runs leave: the earlier file as it was, the new names not taken, no part.
+  EXPECT_EQ(bytes_of(at("earlier.webm")), "earlier");
+  EXPECT_FALSE(fs::exists(at("full.mkv")));
+  EXPECT_FALSE(fs::exists(at("full.mp4")));
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().rfind(".vornake-part-", 0), std::string::npos) << entry.path();
   testing::internal::CaptureStderr();
   run_title({"--keys=x q", "--record-video=" + at("run.avi")});
   const std::string err = testing::internal::GetCapturedStderr();
