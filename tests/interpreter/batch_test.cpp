@@ -98,7 +98,7 @@ const BatchCase cases[] = {
      1},
     {"XcopyWithEmptyFolders",
      {{"A/SRC/EINS.TXT", "1"}, {"A/SRC/UNTER/ZWEI.TXT", "2"}, {"A/SRC/LEER/", ""}},
-     "XCOPY A:\\SRC C:\\DST /S /E",
+     "XCOPY A:\\SRC C:\\DST\\ /S /E",  // "\\": a folder, so XCOPY need not ask
      {"Quelldatei(en) werden gelesen...", "", "A:\\SRC\\EINS.TXT", "A:\\SRC\\UNTER\\ZWEI.TXT",
       "        2 Datei(en) kopiert"},
      {"DST/", "DST/EINS.TXT=1", "DST/LEER/", "DST/UNTER/", "DST/UNTER/ZWEI.TXT=2"},
@@ -112,7 +112,7 @@ const BatchCase cases[] = {
      0},
     {"XcopyIntoItsOwnTreeIsRefused",
      {{"A/SRC/EINS.TXT", "1"}},
-     "XCOPY A:\\SRC B:\\SRC\\KOPIE /S",
+     "XCOPY A:\\SRC B:\\SRC\\KOPIE\\ /S",
      {"Zyklische Kopie kann nicht ausgef" + ue + "hrt werden"},
      {},
      4},

@@ -11,6 +11,7 @@
 #include "services/platform/interpreter/file_ops.h"
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/interpreter/parser.h"
+#include "services/platform/interpreter/question.h"
 #include "services/platform/interpreter/redirection.h"
 
 namespace vornake::pc::interpreter {
@@ -236,22 +237,28 @@ void command_del(Session&, std::string_view rest) {
   const Arguments args = split_arguments(rest);
   if (args.words.empty()) return say(text::parameter_missing);
   if (args.words.size() > 1) return say(text::too_many_parameters);
+  for (const std::string& sw : args.switches)
+    if (sw != "P") return say(std::string(text::invalid_switch) + sw);
+  const bool each = args.has("P");  // DEL /P asks before each file
   const FileSet set = find_files(args.words[0]);
   if (set.error == DosError::invalid_drive || set.error == DosError::path_not_found)
     return say(lookup_failure_text(set.error));
-  if (dos_fcb_form(set.pattern) == std::string(11, '?')) {
+  if (!each && dos_fcb_form(set.pattern) == std::string(11, '?')) {
     write_line(text::delete_all);
     write(text::are_you_sure);
     const auto key = read_key();
     const char answer = key ? static_cast<char>(*key & 0xFF) : 'N';
     if (answer >= 0x20) write(std::string_view(&answer, 1));
     new_line();
-    if (answer != 'J' && answer != 'j') {
-          return;
-    }
+    if (answer != 'J' && answer != 'j') return;
   }
   if (set.files.empty()) return say(text::file_not_found);
   for (const DosEntry& f : set.files) {
+    if (each) {
+      const char answer = ask(dos_path_text(child(set.folder, f.name)) + std::string(text::delete_this), "JN");
+      if (answer == 'N') continue;
+      if (answer != 'J') return;  // Ctrl-C, or no key can come any more: nothing else goes
+    }
     std::error_code ec;
     if (!fs::remove(f.host_path, ec) || ec) return say(text::access_denied);
   }

@@ -29,6 +29,13 @@ inline constexpr std::string_view echo_off = "ECHO ist ausgeschaltet";
 inline constexpr std::string_view press_a_key = "Weiter mit beliebiger Taste . . . ";
 inline constexpr std::string_view delete_all = "Alle Dateien im Verzeichnis werden gel\x94" "scht!";
 inline constexpr std::string_view are_you_sure = "Sind Sie sicher (J/N)?";
+inline constexpr std::string_view delete_this = ",    L\x94" "schen (J/N)?";  // after the file's name (DEL /P)
+// XCOPY's question for a target that is not there, around the target as it was given.
+inline constexpr std::string_view file_or_folder_start = "Gibt ";
+inline constexpr std::string_view file_or_folder_end =
+    " einen Dateinamen\r\noder Verzeichnisnamen auf dem Ziel an\r\n(D = Datei, V = Verzeichnis)?";
+inline constexpr std::string_view copy_this = " (J/N)?";  // after the file's name (XCOPY /P)
+inline constexpr std::string_view press_to_copy = "Eine beliebige Taste dr\x81" "cken, um das Kopieren zu beginnen";
 inline constexpr std::string_view reading_sources = "Quelldatei(en) werden gelesen...";
 inline constexpr std::string_view cyclic_copy = "Zyklische Kopie kann nicht ausgef\x81" "hrt werden";
 inline constexpr std::string_view volume_none = " Datentr\x84" "ger in Laufwerk ";
