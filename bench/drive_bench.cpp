@@ -1,5 +1,6 @@
 // The drive model under the command interpreter: an XCOPY /S /E of a tree, a COPY *.* of one
-// big folder, and a batch GOTO loop with a small and a large environment. Each run lays out
+// big folder, a batch GOTO loop with a small and a large environment, and a chain of MD and
+// CD as deep as DOS lets it go. Each run lays out
 // its own folders under the temporary folder; the copies are removed between iterations
 // (that time is not counted).
 #include <benchmark/benchmark.h>
@@ -133,6 +134,26 @@ void BM_GotoLoop(benchmark::State& state) {
       state.SkipWithError("the loop failed");
 }
 BENCHMARK(BM_GotoLoop)->Arg(0)->Arg(250)->Unit(benchmark::kMillisecond);
+
+// A batch file of `range(0)` turns of MD X and CD X (a chain of folders as deep as DOS lets it
+// go: 32 levels, then every MD and CD is refused), its messages into NUL.
+void BM_DeepFolderChain(benchmark::State& state) {
+  const fs::path a = bench_root() / "chain" / "A";
+  const fs::path c = bench_root() / "chain" / "C";
+  fs::create_directories(c);
+  std::string batch = "@ECHO OFF\r\n";
+  for (int i = 0; i < state.range(0); ++i) batch += "MD X\r\nCD X\r\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(a);
+    fs::create_directories(a);
+    write_file(a / "-.BAT", batch);
+    state.ResumeTiming();
+    if (run_interpreter(a, c, "-.BAT > NUL") != 0) state.SkipWithError("the chain failed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DeepFolderChain)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -210,7 +210,14 @@ const std::vector<std::string>& dos_drive_directory(int drive) {
   return machine.dos.drives[drive].current;
 }
 
+bool dos_folder_path_fits(const DosPath& path) {
+  std::size_t length = path.components.empty() ? 0 : path.components.size() - 1;
+  for (const std::string& name : path.components) length += name.size();
+  return length <= dos_folder_path_limit;
+}
+
 DosError dos_change_directory(const DosPath& path) {
+  if (!dos_folder_path_fits(path)) return DosError::path_not_found;
   const ResolvedPath at = dos_resolve(path);
   if (at.error != DosError::none) return DosError::path_not_found;
   std::error_code ec;

@@ -106,7 +106,11 @@ int dos_current_drive();
 DosError dos_set_current_drive(int drive);
 // The current directory of a drive below its root.
 const std::vector<std::string>& dos_drive_directory(int drive);
-// Makes `path` (an existing folder) its drive's current directory.
+// The longest path below a drive's root, backslashes included, that DOS keeps for a folder
+// ("C:\" and 63 characters): MD makes no folder and CD goes into none whose path is longer.
+inline constexpr std::size_t dos_folder_path_limit = 63;
+bool dos_folder_path_fits(const DosPath& path);
+// Makes `path` (an existing folder whose path fits) its drive's current directory.
 DosError dos_change_directory(const DosPath& path);
 // "C:\VORNAKE" for a path, as DOS writes it.
 std::string dos_path_text(const DosPath& path);

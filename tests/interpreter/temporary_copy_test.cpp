@@ -29,6 +29,7 @@ class CopyHost final : public pc::HostPort {
   void pace(pc::PacePoint point) override {
     if (point != pc::PacePoint::file_block) return;
     ++blocks;
+    if (on_block) on_block();
     if (blocks != stop_at_block) return;
     if (at_stop) at_stop();
     throw pc::HostStop{120, "stopped between blocks"};
@@ -38,7 +39,8 @@ class CopyHost final : public pc::HostPort {
 
   int blocks = 0;
   int stop_at_block = 0;
-  std::function<void()> at_stop;  // what another run does while this one is stopped
+  std::function<void()> at_stop;   // what another run does while this one is stopped
+  std::function<void()> on_block;  // what another run does while this one copies
 };
 
 struct TemporaryCopy : testing::Test {
@@ -99,6 +101,21 @@ TEST_F(TemporaryCopy, AWholeCopyGivesTheHostATurnPerBlock) {
   EXPECT_EQ(host.blocks, 5);
   EXPECT_EQ(tree.read("C/GROSS.DAT"), std::string(300000, 'g'));
   EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=" + std::string(300000, 'g')});
+}
+
+// A second install onto the same drive makes a folder XCOPY is about to make, after XCOPY
+// looked: it is there, which is all XCOPY wanted, and the copy goes on into it.
+TEST_F(TemporaryCopy, XcopyTakesAFolderAnotherRunHasJustMade) {
+  tree.add("A/SRC/EINS.DAT", "1");
+  tree.add("A/SRC/SUB/ZWEI.DAT", "2");
+  tree.add("A/SRC/SUB/TIEF/DREI.DAT", "3");
+  host.on_block = [&] {
+    std::error_code ec;
+    std::filesystem::create_directories(tree / "C/DST/SUB/TIEF", ec);
+  };
+  EXPECT_EQ(run("XCOPY SRC C:\\DST\\ /S"), 0);
+  EXPECT_EQ(tree.listing("C"), (Lines{"DST/", "DST/EINS.DAT=1", "DST/SUB/", "DST/SUB/TIEF/", "DST/SUB/TIEF/DREI.DAT=3",
+                                      "DST/SUB/ZWEI.DAT=2"}));
 }
 
 // One command that reads or writes a huge file, whatever its input and output, gives the host

@@ -240,11 +240,20 @@ DosError make_folders(const DosPath& folder) {
     if (where.error != DosError::none) return where.error;
     std::error_code ec;
     if (fs::is_directory(where.host_path, ec)) continue;
-    if (fs::exists(fs::symlink_status(where.host_path, ec)) || !fs::create_directory(where.host_path, ec) || ec)
+    if (fs::exists(fs::symlink_status(where.host_path, ec)) || !make_folder(where.host_path))
       return DosError::access_denied;
-    dos_note_written(where.host_path, true);
   }
   return DosError::none;
+}
+
+bool make_folder(const fs::path& host) {
+  std::error_code ec;
+  fs::create_directory(host, ec);
+  // Another run (a second install onto the same drive) may have made it a moment ago: a real
+  // folder under the name is all that is asked for.
+  if (ec || fs::symlink_status(host, ec).type() != fs::file_type::directory) return false;
+  dos_note_written(host, true);
+  return true;
 }
 
 fs::path host_path_for(const DosPath& path) {

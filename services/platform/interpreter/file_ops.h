@@ -40,6 +40,9 @@ DosError write_from(const std::filesystem::path& target, const std::vector<std::
 DosError write_bytes(const std::filesystem::path& target, std::string_view bytes);
 // Makes every missing folder of `folder` on its drive.
 DosError make_folders(const DosPath& folder);
+// Makes a folder at a host path whose parent is there; true when a folder (no link) is there
+// afterwards, made by this call or by another process just before it.
+bool make_folder(const std::filesystem::path& host);
 // The host path a DOS path stands for, whether or not its last parts exist yet.
 std::filesystem::path host_path_for(const DosPath& path);
 // Whether two host paths are one file.

@@ -46,7 +46,8 @@ void command_md(Session& s, std::string_view rest) {
   if (args.words.size() > 1) return fail(s, text::too_many_parameters);
   const ParsedPath parsed = dos_parse_path(args.words[0]);
   if (parsed.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
-  if (parsed.error != DosError::none || parsed.path.components.empty()) return fail(s, text::cannot_make_directory);
+  if (parsed.error != DosError::none || parsed.path.components.empty() || !dos_folder_path_fits(parsed.path))
+    return fail(s, text::cannot_make_directory);
   const ResolvedPath at = dos_resolve_for_create(parsed.path);
   std::error_code ec;
   if (at.error != DosError::none || fs::exists(fs::symlink_status(at.host_path, ec)) ||

@@ -133,9 +133,7 @@ bool make_target(TargetFolder& to) {
     return to.there = true;
   }
   to.host = parent->host / name;
-  std::error_code ec;
-  if (!fs::create_directory(to.host, ec) || ec) return false;
-  dos_note_written(to.host, true);
+  if (!make_folder(to.host)) return false;
   return to.there = true;
 }
 
