@@ -15,6 +15,7 @@
 namespace vornake::host {
 
 inline constexpr int exit_usage = 2;             // bad host options
+inline constexpr int exit_no_window = 119;       // --display=window, and no window can be opened
 inline constexpr int exit_host_stopped = 120;    // window closed, host stop key, signal
 inline constexpr int exit_display_lost = 121;    // the window's display went away
 inline constexpr int exit_output_failed = 122;   // a snapshot or the recording could not be written

@@ -116,6 +116,14 @@ class WrappingFormatter : public CLI::Formatter {
   }
 };
 
+// A window asked for by name and none to be had: the run ends before the program starts,
+// rather than going on somewhere the user did not ask for.
+int no_window(const ProgramDescription& program, const std::string& why) {
+  std::cerr << program.name << ": --display=window: no window can be opened here (" << why
+            << "); --display=auto runs in the terminal or headless instead\n";
+  return exit_no_window;
+}
+
 }  // namespace
 
 std::optional<int> parse_host_options(int argc, const char* const* argv, const ProgramDescription& program,
@@ -213,6 +221,7 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   std::string why;
   if (display == "window") {
     host = make_window_host(options, why);
+    if (!host && options.display == "window") return no_window(program, why);
     // Chosen by itself, the window gives way to the terminal when there is one.
     if (!host && options.display == "auto" && terminal_at_hand()) {
       std::cerr << program.name << ": no window available here (" << why << "); using the terminal\n";
@@ -238,6 +247,7 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
     std::cerr << stop.message << "\n";
     return stop.status;
   } catch (const std::exception& e) {
+    if (options.display == "window") return no_window(program, e.what());
     // A window that cannot open gives way to the terminal when it was chosen by itself.
     if (display == "window" && options.display == "auto" && terminal_at_hand()) {
       std::cerr << program.name << ": " << e.what() << "; using the terminal\n";

@@ -29,6 +29,7 @@
 #include "hosts/common/redraw_gate.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/common/video_capture.h"
+#include "hosts/window/library_messages.h"
 #include "hosts/window/server_frames.h"
 #include "hosts/window/window_keys.h"
 #include "services/platform/clock.h"
@@ -117,6 +118,8 @@ class WindowHost final : public Host {
   ~WindowHost() override { release(); }
 
   void open() override {
+    quieten_sdl_log();
+    const LibraryMessagesHeld held;  // the libraries' own lines while the window opens
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the runner's stop signals (stop_signals.h)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
