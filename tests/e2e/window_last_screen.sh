@@ -10,7 +10,7 @@ disk=$(realpath "${3:?source folder}")/disk
 for tool in Xvfb xwininfo xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
-if "$setup" --display=window --keys=2 --dos-dir="$disk" </dev/null 2>&1 | grep -q "no window available"; then
+if "$setup" --display=window --keys=2 --dos-dir="$disk" </dev/null 2>&1 | grep -q "vornake-window.so is not installed"; then
   echo "skipped: setup has no window host"; exit 77
 fi
 
