@@ -43,9 +43,10 @@ struct HostOptions {
   bool quiet = false;         // headless: the last text screen is not written to standard output
   bool gentle_flash = false;  // full-screen flashes shown at most 3 a second, at lower contrast
   // Terminal: how graphics modes are shown (auto, kitty, sixel, iterm, symbols, halfblocks),
-  // and whether character pictures carry the text cells as text over them.
+  // and whether character pictures carry the text the program wrote as text over them: auto
+  // (where the picture's cells are too coarse for its glyphs), on or off.
   std::string terminal_graphics = "auto";
-  bool terminal_captions = false;
+  std::string terminal_captions = "auto";
 };
 
 // A front end. The PC model calls its HostPort methods; the runner opens and closes it.

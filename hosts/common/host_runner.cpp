@@ -67,6 +67,13 @@ void check_options(HostOptions& options, const std::string& speed_text, const st
   if (!known_graphics)
     throw std::invalid_argument("--terminal-graphics is auto, kitty, sixel, iterm, symbols or halfblocks, not '" +
                                 options.terminal_graphics + "'");
+  // A bare --terminal-captions arrives as "true".
+  bool known_captions = false;
+  for (const auto& [given, meant] : {std::pair{"auto", "auto"}, {"on", "on"}, {"true", "on"}, {"off", "off"}})
+    if (same_letters(options.terminal_captions, given)) options.terminal_captions = meant, known_captions = true;
+  if (!known_captions)
+    throw std::invalid_argument("--terminal-captions is on (the same as no value), off or auto, not '" +
+                                options.terminal_captions + "'");
   options.speed = parse_speed(speed_text);
   options.idle_limit_ms = parse_idle_limit(idle_text);
   parse_machine_option(machine_text, options.machine);
@@ -178,8 +185,10 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
                  "sixel images, iTerm2 inline images, else symbols in 256 or 24-bit colour, else half blocks)")
       ->type_name("auto|kitty|sixel|iterm|symbols|halfblocks");
   app.add_flag("--terminal-captions", options.terminal_captions,
-               "Terminal, symbols and half blocks: draw the text on a graphics screen as text over the picture "
-               "(a view for reading, not the screen itself)");
+               "Terminal, symbols and half blocks: the text the program wrote on a graphics screen drawn as text "
+               "over the picture (a view for reading, not the screen itself); by default wherever the picture's "
+               "cells are too coarse for its glyphs (always at 80x24), =off never")
+      ->type_name("[=on|off]");
   app.add_option("--idle-limit", idle_text,
                  "Headless: machine milliseconds without input after the key script, or in a batch file that "
                  "reads no key, before the run is ended (0 to 86400000, default 60000)")

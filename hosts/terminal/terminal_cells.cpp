@@ -4,6 +4,7 @@
 #include <array>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/screen_text.h"
 #include "hosts/terminal/terminal_blocks.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"
@@ -100,7 +101,6 @@ void overlay_captions(const pc::RgbFrame& frame, std::uint32_t background, Cells
                       int columns, int rows) {
   const pc::BiosModeGeometry& g = pc::current_geometry();
   if (!g.graphics || columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) return;
-  const std::uint8_t page = pc::video_visible_page();
   const int cell_w = frame.width / g.columns, cell_h = frame.height / g.rows;
   auto glyph_colour = [&](int r, int c) {
     // The commonest pixel of the text cell that is not the background.
@@ -131,7 +131,7 @@ void overlay_captions(const pc::RgbFrame& frame, std::uint32_t background, Cells
     if (row >= out.rows) break;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(g.columns));
     for (int c = 0; c < g.columns; ++c)
-      line[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(pc::video_read_char_at(page, r, c) & 0xFF);
+      line[static_cast<std::size_t>(c)] = written_character(r, c);
     // A caption (characters with at most single blanks between them) is written whole from
     // where its first character falls, so a squeezed row keeps its words.
     for (int c = 0; c < g.columns;) {
@@ -157,6 +157,22 @@ void overlay_captions(const pc::RgbFrame& frame, std::uint32_t background, Cells
       c = end + 1;
     }
   }
+}
+
+void erase_written_text(pc::RgbFrame& frame, std::uint32_t background) {
+  const pc::BiosModeGeometry& g = pc::current_geometry();
+  if (!g.graphics || frame.width <= 0 || frame.height <= 0) return;
+  const int cell_w = frame.width / g.columns, cell_h = frame.height / g.rows;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.columns; ++c) {
+      if (written_character(r, c) == 0) continue;
+      for (int y = r * cell_h; y < (r + 1) * cell_h; ++y)
+        std::fill_n(frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width + c * cell_w, cell_w, background);
+    }
+}
+
+bool glyphs_too_coarse(int frame_width, int frame_height, int parts_across, int parts_down) {
+  return parts_across * 2 < frame_width || parts_down * 2 < frame_height;
 }
 
 void fit_text_rows(const Cells& screen, int rows, int follow_row, int& first_row, Cells& out,

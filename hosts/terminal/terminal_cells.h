@@ -58,13 +58,23 @@ PictureFit fit_picture(int frame_width, int frame_height, int columns, int rows)
 void compose_half_blocks(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
                          int columns, int rows);
 
-// The text cells of a graphics screen (what the video BIOS reads back there) drawn as text
-// over a character picture of columns x rows at (top, left): each character in the colour
-// most of its cell's pixels have other than `background`, on the picture's cell. A view for
-// reading the captions; where the picture has fewer cells than the text grid, later
-// characters of a squeezed row take the place of earlier ones.
+// The text the program wrote on a graphics screen (hosts/common/screen_text.h: characters
+// the video BIOS drew whose glyphs are still there, never a fill or a line that looks like a
+// glyph) drawn as text over a character picture of columns x rows at (top, left): each
+// character in the colour most of its cell's pixels have other than `background`, on the
+// picture's cell. A view for reading the captions; where the picture has fewer cells than the
+// text grid, later characters of a squeezed row take the place of earlier ones.
 void overlay_captions(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
                       int columns, int rows);
+
+// The cells of the text the program wrote, in `frame`, set to `background`: the picture the
+// captions go over, which then keeps no coarse copy of their glyphs beside them.
+void erase_written_text(pc::RgbFrame& frame, std::uint32_t background);
+
+// A character picture whose parts (a sextant's sixth, half a cell) are parts_across x
+// parts_down for a screen of frame_width x frame_height pixels cannot draw the screen's glyphs
+// legibly: one part stands for more than two pixels across or down.
+bool glyphs_too_coarse(int frame_width, int frame_height, int parts_across, int parts_down);
 
 // A text screen taller than the terminal, shown in `rows` rows: first rows that are blank
 // from edge to edge (one colour, no character) are left out, from the bottom up; if that is

@@ -384,17 +384,35 @@ class TerminalHost final : public Host {
       // twice as many rows' worth of width.
       const PictureFit fit = fit_picture_cells(out.columns, out.rows, 1, 2);
       const int top = (out.rows - fit.rows) / 2, left = (out.columns - fit.columns) / 2;
-      const Cells& picture = symbol_picture(colours, fit.columns, fit.rows);
+      const bool captions = captions_shown(fit.columns * 2, fit.rows * 3);
+      const Cells& picture = symbol_picture(colours, fit.columns, fit.rows, captions);
       for (int row = 0; row < fit.rows && top + row < out.rows; ++row)
         for (int col = 0; col < fit.columns && left + col < out.columns; ++col)
           out.at(top + row, left + col) = picture.at(row, col);
-      if (options_.terminal_captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
+      if (captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
       return;
     }
     const PictureFit fit = fit_picture(frame_.width, frame_.height, out.columns, out.rows);
     const int top = (out.rows - fit.rows) / 2, left = (out.columns - fit.columns) / 2;
-    compose_half_blocks(frame_, background, out, top, left, fit.columns, fit.rows);
-    if (options_.terminal_captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
+    const bool captions = captions_shown(fit.columns, fit.rows * 2);
+    compose_half_blocks(captions ? without_text(background) : frame_, background, out, top, left, fit.columns, fit.rows);
+    if (captions) overlay_captions(frame_, background, out, top, left, fit.columns, fit.rows);
+  }
+
+  // The picture with the cells of the written text in the background, for a character
+  // picture the captions go over.
+  const pc::RgbFrame& without_text(std::uint32_t background) {
+    without_text_ = frame_;
+    erase_written_text(without_text_, background);
+    return without_text_;
+  }
+
+  // The text the program wrote goes over a character picture when asked for, or by default
+  // where the picture's parts are too coarse to draw its glyphs.
+  bool captions_shown(int parts_across, int parts_down) const {
+    if (options_.terminal_captions == "on") return true;
+    if (options_.terminal_captions == "off") return false;
+    return glyphs_too_coarse(frame_.width, frame_.height, parts_across, parts_down);
   }
 
   // The picture as an image over the cells it occupies, which stay blank. Sixel and iTerm2
@@ -433,10 +451,11 @@ class TerminalHost final : public Host {
   // colour into its parts (up to 3 ms for a 640x350 picture, some per cent of a core at the
   // redraw rate), and a flash alternates a few sets of colours over one picture: the cells of
   // each set are kept until the picture changes.
-  const Cells& symbol_picture(const pc::ShownColours& colours, int columns, int rows) {
+  const Cells& symbol_picture(const pc::ShownColours& colours, int columns, int rows, bool without_captions) {
     ++symbol_clock_;
     for (SymbolPicture& p : symbol_pictures_)
-      if (p.colours == colours && p.cells.columns == columns && p.cells.rows == rows) {
+      if (p.colours == colours && p.cells.columns == columns && p.cells.rows == rows &&
+          p.without_captions == without_captions) {
         p.used = symbol_clock_;
         return p.cells;
       }
@@ -446,9 +465,10 @@ class TerminalHost final : public Host {
                                               [](const SymbolPicture& a, const SymbolPicture& b) { return a.used < b.used; }));
     SymbolPicture& p = symbol_pictures_.emplace_back();
     p.colours = colours;
+    p.without_captions = without_captions;
     p.used = symbol_clock_;
     p.cells.reset(columns, rows);
-    compose_symbols(frame_, colours[0], p.cells, 0, 0, columns, rows);
+    compose_symbols(without_captions ? without_text(colours[0]) : frame_, colours[0], p.cells, 0, 0, columns, rows);
     return p.cells;
   }
 
@@ -535,7 +555,7 @@ class TerminalHost final : public Host {
 
   Cells shown_, wanted_;
   pc::IndexFrame indices_;
-  pc::RgbFrame frame_;
+  pc::RgbFrame frame_, without_text_;
   ChangeWatch watch_;
   bool painted_ = false, resized_ = false, text_shown_ = false, cursor_visible_ = false;
   // The pane's background the picture wants (palette register 0's colour) and the one set,
@@ -555,6 +575,7 @@ class TerminalHost final : public Host {
   std::unique_ptr<PictureEncoder> encoder_;
   struct SymbolPicture {
     pc::ShownColours colours{};
+    bool without_captions = false;  // drawn without the written text's cells
     Cells cells;
     std::uint64_t used = 0;
   };

@@ -114,6 +114,11 @@ struct VideoHardware {
   std::array<std::uint16_t, 8> cursor_words{};  // 0040:0050: row << 8 | column, 0-based
   std::uint16_t cursor_shape = 0x0607;           // start line << 8 | end line; bit 13 hides it
   std::uint8_t border = 0;                       // video 0Bh border colour (text modes)
+  // Graphics modes: the character video 09h last drew in each cell of each page (0: none),
+  // page * 2000 + row * 80 + column. Display memory holds only its pixels; this says which of
+  // them are text the program wrote, as opposed to fills and lines that happen to look like a
+  // glyph. Cleared by a mode set, moved by a scroll.
+  std::array<std::uint8_t, 8 * 25 * 80> graphics_characters{};
   // Change counters for hosts (see screen_render.h). `changes` counts every write that can
   // change what is shown; `picture_changes` those that can change the attribute index of a
   // pixel (display memory, mode, visible page, cursor); `colour_changes` those that can only

@@ -48,6 +48,26 @@ const std::uint8_t* glyph(std::uint8_t character, int cell_height) {
   return cell_height == 8 ? &rom_font_8x8[character * 8u] : &rom_font_8x14[character * 14u];
 }
 
+constexpr int character_columns = 80, character_rows = 25;
+std::uint8_t& graphics_character(std::uint8_t page, int row, int column) {
+  return video().graphics_characters[static_cast<std::size_t>(((page & 7) * character_rows + row) * character_columns + column)];
+}
+
+// A graphics cell's rows of pixels as bits: set for any colour other than 0. False when the
+// cell lies outside display memory.
+bool cell_bits(std::uint8_t page, int row, int column, std::array<std::uint8_t, 14>& cell) {
+  const BiosModeGeometry& g = current_geometry();
+  const auto& v = video();
+  const int bytes_per_row = g.width / 8;
+  for (int line = 0; line < g.cell_height; ++line) {
+    const std::uint32_t offset = page_base(page) + static_cast<std::uint32_t>((row * g.cell_height + line) * bytes_per_row + column);
+    if (offset >= 65536) return false;
+    cell[static_cast<std::size_t>(line)] =
+        static_cast<std::uint8_t>(v.planes[0][offset] | v.planes[1][offset] | v.planes[2][offset] | v.planes[3][offset]);
+  }
+  return true;
+}
+
 }  // namespace
 
 const BiosModeGeometry* bios_mode_geometry(std::uint8_t bios_mode) {
@@ -82,6 +102,7 @@ void video_set_mode(std::uint8_t bios_mode) {
   if (!g) return;  // the BIOS ignores modes it does not have
   auto& v = video();
   v.bios_mode = bios_mode;
+  v.graphics_characters.fill(0);
   if (g->graphics) {
     v.planes.clear();
   } else {
@@ -157,6 +178,13 @@ void video_scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom
     const int y0 = top * g.cell_height, y1 = (bottom + 1) * g.cell_height - 1;
     const int shift = lines * g.cell_height;
     const std::size_t run = static_cast<std::size_t>(right - left + 1);
+    for (int r = top; r <= bottom; ++r) {
+      std::uint8_t* to = &graphics_character(v.active_page, r, left);
+      if (r + lines <= bottom)
+        std::memmove(to, &graphics_character(v.active_page, r + lines, left), run);
+      else
+        std::fill_n(to, run, std::uint8_t{0});
+    }
     std::uint32_t* words = v.planes.words() + base;
     const std::uint32_t value = set_reset_word(fill);
     for (int y = y0; y <= y1; ++y) {
@@ -181,6 +209,7 @@ void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8
       text_store_cell(page, row, column, character, attribute);
       continue;
     }
+    graphics_character(page, row, column) = character;
     const int bytes_per_row = g.width / 8;
     const std::uint32_t base = page_base(page);
     const std::uint8_t* rows = glyph(character, g.cell_height);
@@ -204,21 +233,26 @@ std::uint16_t video_read_char_at(std::uint8_t page, int row, int column) {
   const BiosModeGeometry& g = current_geometry();
   if (row < 0 || row >= g.rows || column < 0 || column >= g.columns) return 0;
   if (!g.graphics) return text_read_cell(page, row, column);
-  const auto& v = video();
-  const int bytes_per_row = g.width / 8;
   std::array<std::uint8_t, 14> cell{};
-  for (int line = 0; line < g.cell_height; ++line) {
-    const std::uint32_t offset = page_base(page) + static_cast<std::uint32_t>((row * g.cell_height + line) * bytes_per_row + column);
-    if (offset >= 65536) return 0;
-    cell[static_cast<std::size_t>(line)] =
-        static_cast<std::uint8_t>(v.planes[0][offset] | v.planes[1][offset] | v.planes[2][offset] | v.planes[3][offset]);
-  }
+  if (!cell_bits(page, row, column, cell)) return 0;
   for (int character = 0; character < 256; ++character) {
     if (std::memcmp(glyph(static_cast<std::uint8_t>(character), g.cell_height), cell.data(),
                     static_cast<std::size_t>(g.cell_height)) == 0)
       return static_cast<std::uint16_t>(character);
   }
   return 0;
+}
+
+std::uint8_t video_written_char_at(std::uint8_t page, int row, int column) {
+  const BiosModeGeometry& g = current_geometry();
+  if (row < 0 || row >= g.rows || column < 0 || column >= g.columns) return 0;
+  if (!g.graphics) return static_cast<std::uint8_t>(text_read_cell(page, row, column) & 0xFF);
+  const std::uint8_t character = graphics_character(page, row, column);
+  std::array<std::uint8_t, 14> cell{};
+  if (character == 0 || !cell_bits(page, row, column, cell)) return 0;
+  return std::memcmp(glyph(character, g.cell_height), cell.data(), static_cast<std::size_t>(g.cell_height)) == 0
+             ? character
+             : 0;
 }
 
 void video_set_border(std::uint8_t colour) {

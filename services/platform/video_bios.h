@@ -54,6 +54,12 @@ void video_write_char(std::uint8_t character, std::uint8_t attribute, std::uint8
 std::uint16_t video_read_char(std::uint8_t page);
 // The same read-back at a given cell, the cursor left where it is.
 std::uint16_t video_read_char_at(std::uint8_t page, int row, int column);
+// The character the program wrote at a cell of `page`, as the screen shows it now, or 0. In
+// text modes the cell's character. In graphics modes the character video 09h last drew there,
+// when the cell's pixels (any colour other than 0 a set bit) still show its glyph exactly:
+// a fill or a line that reads back as a block or line glyph is not text, nor is a character
+// that was drawn over since.
+std::uint8_t video_written_char_at(std::uint8_t page, int row, int column);
 void video_set_border(std::uint8_t colour);                        // video 0Bh, BH = 0
 void video_load_palette(const std::array<std::uint8_t, 17>& regs);  // video 10h/02h
 

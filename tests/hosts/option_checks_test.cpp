@@ -100,6 +100,7 @@ TEST_F(OptionChecks, BadValuesFoldersAndOutputsAreRefusedNamingTheOption) {
       {{"--machine=sound=yes"}, "--machine has no key 'sound'; the keys are dos, cpu"},
       {{"--machine=dos"}, "--machine wants KEY=VALUE, not 'dos'"},
       {{"--display=tv"}, "--display"},
+      {{"--terminal-captions=maybe"}, "--terminal-captions is on (the same as no value), off or auto, not 'maybe'"},
       {{"--dos-dir=", "--display=none"}, "--dos-dir needs a value after the '='"},
       {{"--dos-dir", ""}, "--dos-dir needs a path"},
       {{"--record-audio", ""}, "--record-audio needs a path"},
@@ -157,6 +158,19 @@ TEST_F(OptionChecks, GoodValuesAreTakenAndHomeIsExpanded) {
   EXPECT_EQ(tokens[5].wait_ms, 5u);
   EXPECT_EQ(tokens[6].path, in_dir("home/s.TXT"));
   EXPECT_EQ(parse({"--speed=MAX"}).options.speed, 0);
+  // --terminal-captions alone forces the captions, =off refuses them, and without it they
+  // come where the picture is too coarse.
+  for (const auto& [given, meant] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, "auto"},
+           {{"--terminal-captions"}, "on"},
+           {{"--terminal-captions=on"}, "on"},
+           {{"--terminal-captions=OFF"}, "off"},
+           {{"--terminal-captions=auto"}, "auto"},
+           {{"--terminal-captions", "--terminal-captions=off"}, "off"}}) {
+    const Parsed c = parse(given);
+    ASSERT_EQ(c.status, std::nullopt) << c.err;
+    EXPECT_EQ(c.options.terminal_captions, meant) << (given.empty() ? "none" : given.back());
+  }
 }
 
 TEST_F(OptionChecks, HelpReadsCleanly) {

@@ -359,23 +359,25 @@ INSTANTIATE_TEST_SUITE_P(Methods, CharacterPictures,
                                          CharacterCase{"halfblocks", {64, 24}, true}),
                          [](const auto& p) { return std::string(p.param.method) + (p.param.in_tmux ? "_in_tmux" : ""); });
 
-// With --terminal-captions the text on the graphics screen is readable in the character
-// pictures, where the picture alone is too coarse for letters.
+// The text the program wrote on the graphics screen is readable in the character pictures,
+// where the picture alone is too coarse for letters: by default at 80x24, and when forced.
 TEST(TerminalPictures, CaptionsAreTextOverCharacterPictures) {
-  for (const char* method : {"symbols", "halfblocks"}) {
-    auto arguments = title_arguments(method);
-    arguments.push_back("--terminal-captions");
-    PtyRun run(title_binary, arguments, truecolor, {});
-    auto shows = [](const std::string& bytes, const std::string& text) {
-      const test::Screen screen = test::replay(bytes, 80, 24);
-      for (int row = 0; row < 24; ++row)
-        if (screen.row_text(row).find(text) != std::string::npos) return true;
-      return false;
-    };
-    EXPECT_TRUE(run.read_until([&](const std::string& b) { return shows(b, "DALVORIEN - SOFTWARE") && shows(b, "Präsentiert"); }))
-        << method;
-    EXPECT_EQ(run.stop(), 120);
-  }
+  for (const char* method : {"symbols", "halfblocks"})
+    for (const char* option : {"", "--terminal-captions", "--terminal-captions=on"}) {
+      auto arguments = title_arguments(method);
+      if (*option) arguments.push_back(option);
+      PtyRun run(title_binary, arguments, truecolor, {});
+      auto shows = [](const std::string& bytes, const std::string& text) {
+        const test::Screen screen = test::replay(bytes, 80, 24);
+        for (int row = 0; row < 24; ++row)
+          if (screen.row_text(row).find(text) != std::string::npos) return true;
+        return false;
+      };
+      EXPECT_TRUE(
+          run.read_until([&](const std::string& b) { return shows(b, "DALVORIEN - SOFTWARE") && shows(b, "Präsentiert"); }))
+          << method << " " << option;
+      EXPECT_EQ(run.stop(), 120);
+    }
 }
 
 // Inside tmux the title picture's flash is the pane's default background alone: after the
