@@ -305,11 +305,14 @@ std::vector<std::string> inside_tmux(std::vector<std::string> environment) {
 class CharacterPictures : public testing::TestWithParam<CharacterCase> {};
 
 // Each cell's two colours lie within the colours of its own part of the picture (channel by
-// channel): a cell shows its part's colours or a mix of them, nothing from elsewhere.
+// channel): a cell shows its part's colours or a mix of them, nothing from elsewhere. The
+// picture alone: without the captions as text, which 80x24 has by default.
 TEST_P(CharacterPictures, EachCellHasTheColoursOfItsPart) {
   const Rgb& want = opening_snapshot();
   const CharacterCase c = GetParam();
-  PtyRun run(title_binary, title_arguments(c.method), c.in_tmux ? inside_tmux(truecolor) : truecolor, {});
+  auto arguments = title_arguments(c.method);
+  arguments.push_back("--terminal-captions=off");
+  PtyRun run(title_binary, arguments, c.in_tmux ? inside_tmux(truecolor) : truecolor, {});
   const int top = (24 - c.area.rows) / 2, left = (80 - c.area.columns) / 2;
   std::string first;
   auto cells_fit = [&](const std::string& bytes) {
