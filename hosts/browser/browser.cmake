@@ -14,7 +14,7 @@ add_library(vornake_hosts STATIC
   ${_common}/audio_live.cpp ${_common}/audio_output.cpp ${_common}/audio_render.cpp ${_common}/bios_keys.cpp
   ${_common}/cp437.cpp ${_common}/flash_filter.cpp ${_common}/key_script.cpp ${_common}/option_values.cpp
   ${_common}/output_file.cpp ${_common}/path_checks.cpp
-  ${_common}/screen_text.cpp
+  ${_common}/written_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/browser_keys.cpp ${CMAKE_CURRENT_SOURCE_DIR}/browser/browser_snapshot.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/screen_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/no_host_programs.cpp)

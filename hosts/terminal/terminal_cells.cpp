@@ -4,7 +4,7 @@
 #include <array>
 
 #include "hosts/common/cp437.h"
-#include "hosts/common/screen_text.h"
+#include "hosts/common/written_text.h"
 #include "hosts/terminal/terminal_blocks.h"
 #include "services/platform/machine.h"
 #include "services/platform/video_bios.h"

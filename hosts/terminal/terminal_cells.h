@@ -58,7 +58,7 @@ PictureFit fit_picture(int frame_width, int frame_height, int columns, int rows)
 void compose_half_blocks(const pc::RgbFrame& frame, std::uint32_t background, Cells& out, int top, int left,
                          int columns, int rows);
 
-// The text the program wrote on a graphics screen (hosts/common/screen_text.h: characters
+// The text the program wrote on a graphics screen (hosts/common/written_text.h: characters
 // the video BIOS drew whose glyphs are still there, never a fill or a line that looks like a
 // glyph) drawn as text over a character picture of columns x rows at (top, left): each
 // character in the colour most of its cell's pixels have other than `background`, on the

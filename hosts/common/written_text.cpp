@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/common/screen_text.h"
+#include "hosts/common/written_text.h"
 
 #include "hosts/common/cp437.h"
 #include "services/platform/video_bios.h"

@@ -2,7 +2,7 @@
 // The text the title wrote, as the hosts read it for showing as text: the two captions at the
 // opening's key wait and nothing on the title picture, though the opening's fills read back as
 // full blocks and the picture's border as a double line.
-#include "hosts/common/screen_text.h"
+#include "hosts/common/written_text.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ class TextHost final : public pc::HostPort {
   }
 };
 
-TEST(ScreenText, TheTitleWroteItsCaptionsAndNothingOnThePicture) {
+TEST(WrittenText, TheTitleWroteItsCaptionsAndNothingOnThePicture) {
   const std::filesystem::path disk = std::filesystem::path(VORNAKE_SOURCE_DIR) / "disk";
   if (!std::filesystem::exists(disk / "Titel.dat")) GTEST_SKIP() << "the distribution disk has no Titel.dat yet";
   TextHost host;
