@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The web page's tests in the system's headless chromium (page_test.mjs). playwright-core
+# The web page's tests in the system's headless chromium (page_test.mjs, visitor_test.mjs). playwright-core
 # comes from the npm registry as pinned by package-lock.json, into a folder of the build tree;
 # it downloads no browser. Arguments: the page's folder (build/browser/web), the native title
 # binary, the disk folder, a work folder. Exit 77 = skipped.
@@ -23,4 +23,6 @@ if ! cmp -s "$here/package-lock.json" "$work/node_modules/.vornake-lock" 2>/dev/
   (cd "$work" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci"; exit 1; }
   cp "$here/package-lock.json" "$work/node_modules/.vornake-lock"
 fi
-cd "$work" && exec node page_test.mjs "$web" "$title" "$disk"
+cd "$work" || exit 1
+node page_test.mjs "$web" "$title" "$disk" || exit $?
+exec node visitor_test.mjs "$web"

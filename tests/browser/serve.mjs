@@ -11,7 +11,8 @@ const types = {
 };
 
 export async function serve(root, extra = {}) {
-  const server = createServer(async (request, response) => {
+  // Links as long as a browser sends them (the page's hostile-parameter tests send 256 KB).
+  const server = createServer({ maxHeaderSize: 4 << 20 }, async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     try {
       let body = extra[path];
