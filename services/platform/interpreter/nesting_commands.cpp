@@ -9,20 +9,42 @@ namespace vornake::pc::interpreter {
 namespace {
 
 // The values of a FOR set: a name with wildcards stands for the matching files, written with
-// the folder part as given; every other word stands for itself.
-std::vector<std::string> for_values(std::string_view set) {
-  std::vector<std::string> values;
-  for (const std::string& item : split_words(set)) {
-    if (!dos_has_wildcards(item)) {
-      values.push_back(item);
-      continue;
+// the folder part as given; every other word stands for itself. The files of every name are
+// found before the first command runs, and walked one at a time, never held as values.
+class ForValues {
+ public:
+  explicit ForValues(std::string_view set) {
+    for (std::string& item : split_words(set)) {
+      Item it{std::move(item), {}, {}};
+      if (dos_has_wildcards(it.word)) {
+        const std::size_t cut = it.word.find_last_of("\\:");
+        it.folder_part = cut == std::string::npos ? std::string() : it.word.substr(0, cut + 1);
+        it.files = find_files(it.word).files;
+      }
+      items_.push_back(std::move(it));
     }
-    const std::size_t cut = item.find_last_of("\\:");
-    const std::string folder_part = cut == std::string::npos ? std::string() : item.substr(0, cut + 1);
-    for (const DosEntry& e : find_files(item).files) values.push_back(folder_part + e.name);
   }
-  return values;
-}
+  // Calls `visit` with each value in order until it returns false.
+  template <class Visit>
+  void each(const Visit& visit) const {
+    for (const Item& it : items_) {
+      if (!dos_has_wildcards(it.word)) {
+        if (!visit(it.word)) return;
+        continue;
+      }
+      for (const DosEntry& e : it.files)
+        if (!visit(it.folder_part + e.name)) return;
+    }
+  }
+
+ private:
+  struct Item {
+    std::string word;
+    std::string folder_part;
+    DosFolderEntries files;
+  };
+  std::vector<Item> items_;
+};
 
 // The command with every "%V" of the variable replaced by the value.
 std::string with_value(std::string_view command, char variable, std::string_view value) {
@@ -95,7 +117,7 @@ void command_for(Session& s, std::string_view rest) {
 
   const ForScope scope(s);
   const std::size_t before = s.batches_started;
-  for (const std::string& value : for_values(set)) {
+  ForValues(set).each([&](const std::string& value) {
     const std::string line = with_value(skip_separators(*command), variable, value);
     if (s.echo) {
       if (!at_line_start()) new_line();
@@ -105,8 +127,8 @@ void command_for(Session& s, std::string_view rest) {
     }
     run_command(s, line);
     // A batch file named without CALL takes the place of the one that ran the FOR.
-    if (s.leaving || went_on_to_batch(s, before)) break;
-  }
+    return !(s.leaving || went_on_to_batch(s, before));
+  });
 }
 
 }  // namespace vornake::pc::interpreter
