@@ -3,6 +3,7 @@
 // at a time. A command over 200,000 files keeps 16 bytes for each of them and no more.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <system_error>
 
 #include "services/platform/dos_listing.h"
@@ -71,26 +72,30 @@ std::optional<Kept> kept_of(const fs::directory_entry& it) {
   return kept_of(it.path().filename().string(), kind);
 }
 
-// Writes that go into `written` until there are this many; then they are merged into a new
+// The entries of a listing, in blocks: a listing grows, and is merged into, without ever being
+// moved as a whole (a moved array would need twice its memory for a moment).
+using Entries = std::deque<Kept>;
+
+// Writes that go into `written` until there are this many; then they are merged into
 // `listed`, so that a note costs at most a move of this many entries.
 constexpr std::size_t written_before_merge = 4096;
 
 // One folder's listing: the entries as the host listed them, and the command's own writes
-// since, which stand in for a listed entry of the same name. `listed` is never changed where
-// it stands (a walk of an earlier snapshot may hold it): a merge makes a new one.
+// since, which stand in for a listed entry of the same name. While a walk of an earlier
+// snapshot holds `listed`, it is not changed where it stands: a merge makes a new one.
 struct Folder {
   fs::path host_folder;
-  std::shared_ptr<const std::vector<Kept>> listed;
+  std::shared_ptr<Entries> listed;
   std::vector<Kept> written;  // sorted by name
 
   std::optional<Kept> find(std::string_view name) const {
     if (name.size() > 12) return std::nullopt;
     Kept probe{{}, 0, 0};
     std::memcpy(probe.name.data(), name.data(), name.size());
-    for (const std::vector<Kept>* in : {&written, listed.get()}) {
-      const auto at = std::lower_bound(in->begin(), in->end(), probe, name_before);
-      if (at != in->end() && !name_before(probe, *at)) return *at;
-    }
+    const auto w = std::lower_bound(written.begin(), written.end(), probe, name_before);
+    if (w != written.end() && !name_before(probe, *w)) return *w;
+    const auto l = std::lower_bound(listed->begin(), listed->end(), probe, name_before);
+    if (l != listed->end() && !name_before(probe, *l)) return *l;
     return std::nullopt;
   }
 
@@ -104,21 +109,36 @@ struct Folder {
   }
 
   void merge() {
-    auto merged = std::make_shared<std::vector<Kept>>();
-    merged->reserve(listed->size() + written.size());
-    auto l = listed->cbegin();
-    auto w = written.cbegin();
-    while (l != listed->end() || w != written.end()) {
-      if (w == written.end() || (l != listed->end() && name_before(*l, *w))) {
-        merged->push_back(*l++);
-      } else {
-        if (l != listed->end() && !name_before(*w, *l)) ++l;  // the write stands in for it
-        merged->push_back(*w++);
-      }
+    if (listed.use_count() == 1) {
+      merge_in_place();
+    } else {
+      auto merged = std::make_shared<Entries>(*listed);
+      listed = std::move(merged);
+      merge_in_place();
     }
-    listed = std::move(merged);
     written.clear();
     written.shrink_to_fit();
+  }
+
+  // From the back: the merged listing is as long as both less the names written over, and
+  // each entry moves at most once, into room that is free by then.
+  void merge_in_place() {
+    Entries& l = *listed;
+    std::size_t over = 0;
+    for (const Kept& k : written)
+      if (std::binary_search(l.begin(), l.end(), k, name_before)) ++over;
+    std::size_t i = l.size(), j = written.size(), at = l.size() + written.size() - over;
+    l.resize(at);
+    while (j > 0) {
+      const Kept& w = written[j - 1];
+      if (i > 0 && name_before(w, l[i - 1])) {
+        l[--at] = l[--i];
+      } else {
+        if (i > 0 && !name_before(l[i - 1], w)) --i;  // the write stands in for it
+        l[--at] = w;
+        --j;
+      }
+    }
   }
 };
 
@@ -132,7 +152,7 @@ namespace {
 std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
   auto folder = std::make_shared<Folder>();
   folder->host_folder = host_folder;
-  std::vector<Kept> entries;
+  Entries entries;
   std::error_code ec;
   for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec))
     if (auto k = kept_of(*it)) entries.push_back(*k);
@@ -142,7 +162,7 @@ std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
                             [](const Kept& a, const Kept& b) { return !name_before(a, b) && !name_before(b, a); }),
                 entries.end());
   entries.shrink_to_fit();
-  folder->listed = std::make_shared<const std::vector<Kept>>(std::move(entries));
+  folder->listed = std::make_shared<Entries>(std::move(entries));
   return folder;
 }
 
@@ -174,7 +194,7 @@ using listing::Kept;
 // what narrows it.
 struct DosFolderEntries::Snapshot {
   fs::path host_folder;
-  std::shared_ptr<const std::vector<Kept>> listed;
+  std::shared_ptr<const listing::Entries> listed;
   std::vector<Kept> written;
   Kinds kinds = Kinds::all;
   bool any_name = true;
@@ -236,7 +256,7 @@ DosEntry DosFolderEntries::iterator::operator*() const {
 
 DosFolderEntries::DosFolderEntries() {
   auto empty = std::make_shared<Snapshot>();
-  empty->listed = std::make_shared<const std::vector<Kept>>();
+  empty->listed = std::make_shared<const listing::Entries>();
   snapshot_ = std::move(empty);
 }
 

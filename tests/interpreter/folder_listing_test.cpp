@@ -80,18 +80,25 @@ TEST_F(FolderListing, NamesInOrderWithTheirKindsAndNarrowed) {
 
 // Inside one command the listing is kept and the command's own writes go into it. Enough of
 // them are written to be merged into the kept listing more than once (every 4,096), between
-// and around the names that were there; a walk begun before shows none of them.
+// and around the names that were there; a walk begun before shows none of them. A folder no
+// walk holds is merged where it stands, one that a walk holds into a new listing.
 TEST_F(FolderListing, WritesOfTheCommandShowInLookUpsAndInLaterWalksOnly) {
   const fs::path a = tree / "A";
   const pc::DosListingScope command;
   const DosFolderEntries before = pc::dos_list_folder(a);
   const std::vector<std::string> before_names = shown(before);
-  std::vector<std::string> expected = before_names;
+  std::vector<std::string> expected = before_names, expected_sub = {"A.TXT", "B.TXT"};
+  const fs::path sub = a / "Sub";
+  tree.add("A/Sub/A.TXT");
+  tree.add("A/Sub/B.TXT");
+  EXPECT_TRUE(pc::dos_find_entry(sub, "A.TXT"));  // listed now, and held by no walk
   for (int i = 0; i < 9000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%c%06d.TXT", "0AZ"[i % 3], i);  // before, between and after the names there
     pc::dos_note_written(a / name, false);
+    pc::dos_note_written(sub / name, false);
     expected.push_back(name);
+    expected_sub.push_back(name);
     if (i == 4500) {
       EXPECT_EQ(shown(before), before_names);  // also across a merge
     }
@@ -107,6 +114,10 @@ TEST_F(FolderListing, WritesOfTheCommandShowInLookUpsAndInLaterWalksOnly) {
   }
   EXPECT_EQ(shown(before), before_names);
   EXPECT_EQ(shown(pc::dos_list_folder(a)), expected);
+  pc::dos_note_written(sub / "B.TXT", true);  // written over: a folder now
+  std::replace(expected_sub.begin(), expected_sub.end(), std::string("B.TXT"), std::string("B.TXT/"));
+  std::sort(expected_sub.begin(), expected_sub.end());
+  EXPECT_EQ(shown(pc::dos_list_folder(sub)), expected_sub);
   EXPECT_TRUE(pc::dos_find_entry(a, "Z008999.TXT"));
   EXPECT_TRUE(pc::dos_find_entry(a, "0000000.TXT"));
   EXPECT_EQ(pc::dos_find_entry(a, "A.TXT")->host_path, a / "A.TXT");
