@@ -3,7 +3,8 @@
 // waiting for a key in a window (Xvfb) and in a terminal (tmux), with the display or
 // terminal server. Prints a Markdown table. Runs on demand, never as a test:
 //
-//   build/release/bench/process/vornake_process_bench [--only=NAME,...] [--runs=N] [--files=N]
+//   build/release/bench/process/vornake_process_bench [--only=NAME,...] [--runs=N] [--files=N,...]
+//       [--batch-turns=N]
 //
 // NAME: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame.
 #include <unistd.h>
@@ -49,18 +50,28 @@ int main(int argc, char** argv) {
   s.title = VORNAKE_TITLE_PROGRAM;
   s.setup = VORNAKE_SETUP_PROGRAM;
   s.probe = VORNAKE_PRESENT_PROBE;
+  s.walker = VORNAKE_COPY_WALKER;
   s.disk = VORNAKE_SOURCE_DIR "/disk";
   std::string only = "start,xcopy,copy,goto,window,terminal,terminal-bytes,first-frame";
   CLI::App app{"Times whole processes of the VORNAKE programs beside their peers and prints a table of ratios."};
   app.add_option("--only", only, "Comma-separated workloads: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame");
   app.add_option("--runs", s.runs, "Alternated runs of ours and the peer (the median is shown)");
-  app.add_option("--files", s.files, "Files of the XCOPY and COPY workloads");
+  app.add_option("--files", s.files, "Files of the XCOPY and COPY workloads; several counts, comma-separated, give a row each")
+      ->delimiter(',');
   app.add_option("--turns", s.turns, "Turns of the GOTO loop (a power of ten)");
+  int batch_turns = 0;
+  app.add_option("--batch-turns", batch_turns,
+                 "Turns of the GOTO loop (a power of ten), with the headless idle limit lifted for the loop's own "
+                 "runs, so that a loop of more than about 60,000 turns runs to its end");
   app.add_option("--settle", s.settle_seconds, "Seconds from the start of a window or terminal run to the wait measured");
   app.add_option("--idle", s.idle_seconds, "Seconds over which processor time is counted");
   app.add_option("--title", s.title, "The title program");
   app.add_option("--setup", s.setup, "The setup program");
   CLI11_PARSE(app, argc, argv);
+  if (batch_turns > 0) {
+    s.turns = batch_turns;
+    s.lift_idle_limit = true;
+  }
 
   char folder[] = "/tmp/vornake-process-bench-XXXXXX";
   if (!mkdtemp(folder)) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -76,13 +77,24 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-double run_timed(const Command& command) {
+Measured run_measured(const Command& command) {
+  // Started from the small starter: a child's peak counts the memory it was started from.
+  char peak_file[] = "/tmp/vornake-peak-XXXXXX";
+  const int fd = mkstemp(peak_file);
+  if (fd < 0) throw std::runtime_error("no file for the peak memory");
+  close(fd);
+  Command through = command;
+  through.argv.insert(through.argv.begin(), {VORNAKE_PEAK_MEMORY, peak_file});
   const auto begin = std::chrono::steady_clock::now();
-  const int status = wait_for(start(command));
+  const int code = wait_for(start(through));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  if (status != 0) throw std::runtime_error(command.argv[0] + " ended with status " + std::to_string(status) + " (see " + command.output + ")");
-  return seconds;
+  const std::string peak_kb = read_text(peak_file);
+  unlink(peak_file);
+  if (code != 0) throw std::runtime_error(command.argv[0] + " ended with status " + std::to_string(code) + " (see " + command.output + ")");
+  return {seconds, peak_kb.empty() ? 0 : std::stod(peak_kb) / 1024.0};
 }
+
+double run_timed(const Command& command) { return run_measured(command).seconds; }
 
 double process_cpu_seconds(pid_t pid) { return cpu_of_stat_line(read_text("/proc/" + std::to_string(pid) + "/stat")); }
 

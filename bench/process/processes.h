@@ -30,6 +30,12 @@ pid_t start(const Command& command);
 int wait_for(pid_t pid);
 // Runs to the end and returns the wall time in seconds; throws when the status is not 0.
 double run_timed(const Command& command);
+// The same, with the child's peak resident memory (its largest resident set, in MB).
+struct Measured {
+  double seconds = 0;
+  double peak_mb = 0;
+};
+Measured run_measured(const Command& command);
 
 // Processor time in seconds (user + system) the kernel has counted for the process (all its
 // threads, also those that have ended), and per live thread by name.

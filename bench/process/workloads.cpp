@@ -100,26 +100,47 @@ std::size_t count_files(const fs::path& root) {
   return n;
 }
 
-// Ours against `cp -r` on the same tree, alternated; a run of ours that takes longer than
-// `patience` is not repeated.
+std::string megabytes(double mb) { return figure(mb, "MB", mb < 10 ? 1 : 0); }
+
+// Ours against `cp -r` and the plain copy_file_range walker on the same tree, alternated;
+// the times and the peak resident memory of each. A run of ours that takes longer than a
+// minute is not repeated.
 std::vector<Row> copy_against_cp(const Settings& s, const std::string& name, const std::string& label,
                                  const std::string& batch, int folders, int per_folder, const std::string& goal) {
   BatchRun run = batch_run(s, name, batch, environment_with({}));
   make_files(run.disk / "TREE", folders, per_folder);
   const std::size_t expected = count_files(run.disk / "TREE");
-  const fs::path cp_target = fs::path(s.work) / name / "cp";
-  std::vector<double> ours, peer;
+  const fs::path peer_target = fs::path(s.work) / name / "peer";
+  std::vector<double> ours, cp, walker, ours_mb, cp_mb, walker_mb;
   for (int i = 0; i < s.runs; ++i) {
     fresh_folder(run.c_drive);
-    ours.push_back(run_timed(run.command));
+    const Measured o = run_measured(run.command);
     if (count_files(run.c_drive / "TREE") != expected) throw std::runtime_error(label + ": not every file was copied");
-    fresh_folder(cp_target);
-    peer.push_back(run_timed({{"cp", "-r", (run.disk / "TREE").string(), (cp_target / "TREE").string()}, environment_with({})}));
-    note(label + ": ours " + s_or_ms(ours.back()) + ", cp -r " + s_or_ms(peer.back()));
-    if (ours.back() > 60) break;
+    fs::remove_all(run.c_drive);
+    fresh_folder(peer_target);
+    const Measured c =
+        run_measured({{"cp", "-r", (run.disk / "TREE").string(), (peer_target / "TREE").string()}, environment_with({})});
+    fresh_folder(peer_target);
+    const Measured w = run_measured({{s.walker, (run.disk / "TREE").string(), (peer_target / "TREE").string()}, environment_with({})});
+    if (count_files(peer_target / "TREE") != expected) throw std::runtime_error(label + ": the walker missed files");
+    fs::remove_all(peer_target);
+    ours.push_back(o.seconds);
+    cp.push_back(c.seconds);
+    walker.push_back(w.seconds);
+    ours_mb.push_back(o.peak_mb);
+    cp_mb.push_back(c.peak_mb);
+    walker_mb.push_back(w.peak_mb);
+    note(label + ": ours " + s_or_ms(o.seconds) + " " + megabytes(o.peak_mb) + ", cp -r " + s_or_ms(c.seconds) + " " +
+         megabytes(c.peak_mb) + ", walker " + s_or_ms(w.seconds));
+    if (o.seconds > 60) break;
   }
   fs::remove_all(fs::path(s.work) / name);
-  return {{label, s_or_ms(median(ours)), "cp -r: " + s_or_ms(median(peer)), ratio(median(ours), median(peer)), goal}};
+  const double t = median(ours), tc = median(cp), tw = median(walker);
+  return {{label, s_or_ms(t), "cp -r: " + s_or_ms(tc) + "; copy_file_range walker: " + s_or_ms(tw),
+           ratio(t, tc) + " / " + ratio(t, tw), goal},
+          {label + ", peak memory", megabytes(median(ours_mb)),
+           "cp -r: " + megabytes(median(cp_mb)) + "; walker: " + megabytes(median(walker_mb)),
+           ratio(median(ours_mb), median(cp_mb)), "≤ 16 MB, flat in the count"}};
 }
 
 // A counter of decimal digits kept in variables D0 (units) to D(n-1), counted up by jumps to
@@ -323,16 +344,25 @@ std::vector<Row> headless_start(const Settings& s) {
 }
 
 std::vector<Row> xcopy_tree(const Settings& s) {
-  const int folders = 100, per_folder = std::max(1, s.files / folders);
-  return copy_against_cp(s, "xcopy", "XCOPY /S /E of " + std::to_string(folders * per_folder) + " files in 100 folders",
-                         "@ECHO OFF\nMD %2:\\TREE\nXCOPY %1:\\TREE %2:\\TREE /S /E\nIF ERRORLEVEL 1 EXIT 1\nEXIT 0\n", folders,
-                         per_folder, "≤ 2× cp -r");
+  std::vector<Row> rows;
+  for (const int files : s.files) {
+    const int folders = 100, per_folder = std::max(1, files / folders);
+    for (Row& r : copy_against_cp(s, "xcopy", "XCOPY /S /E of " + std::to_string(folders * per_folder) + " files in 100 folders",
+                                  "@ECHO OFF\nMD %2:\\TREE\nXCOPY %1:\\TREE %2:\\TREE /S /E\nIF ERRORLEVEL 1 EXIT 1\nEXIT 0\n",
+                                  folders, per_folder, "≤ 1.1× cp -r"))
+      rows.push_back(std::move(r));
+  }
+  return rows;
 }
 
 std::vector<Row> copy_flat(const Settings& s) {
-  return copy_against_cp(s, "copy", "COPY *.* of " + std::to_string(s.files) + " files in one folder",
-                         "@ECHO OFF\nMD %2:\\TREE\nCOPY %1:\\TREE\\*.* %2:\\TREE\nIF ERRORLEVEL 1 EXIT 1\nEXIT 0\n", 0, s.files,
-                         "≤ 2× cp -r, linear in the count");
+  std::vector<Row> rows;
+  for (const int files : s.files)
+    for (Row& r : copy_against_cp(s, "copy", "COPY *.* of " + std::to_string(files) + " files in one folder",
+                                  "@ECHO OFF\nMD %2:\\TREE\nCOPY %1:\\TREE\\*.* %2:\\TREE\nIF ERRORLEVEL 1 EXIT 1\nEXIT 0\n", 0,
+                                  files, "≤ 1.1× cp -r, linear in the count"))
+      rows.push_back(std::move(r));
+  return rows;
 }
 
 std::vector<Row> goto_loop(const Settings& s) {
@@ -344,6 +374,7 @@ std::vector<Row> goto_loop(const Settings& s) {
   for (const int variables : {0, 250}) {
     const auto env = variables ? large_environment(variables) : small_environment();
     BatchRun run = batch_run(s, "goto", goto_batch(digits), env);
+    if (s.lift_idle_limit) run.command.argv.push_back("--idle-limit=86400000");  // 24 h of machine time
     const Command bash{{"bash", script.string()}, env};
     std::vector<double> ours, peer;
     for (int i = 0; i < s.runs; ++i) {
@@ -354,7 +385,7 @@ std::vector<Row> goto_loop(const Settings& s) {
     rows.push_back({"batch GOTO loop of " + std::to_string(s.turns) + " turns, " +
                         (variables ? std::to_string(env.size()) + " environment variables" : "small environment"),
                     ms(median(ours)), "bash: " + ms(median(peer)), ratio(median(ours), median(peer)),
-                    "≤ 0.3× bash, independent of the environment"});
+                    s.lift_idle_limit ? "≤ 0.2× bash" : "≤ 0.3× bash, independent of the environment"});
     fs::remove_all(fs::path(s.work) / "goto");
   }
   return rows;

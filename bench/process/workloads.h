@@ -9,10 +9,12 @@ namespace vornake::bench {
 struct Settings {
   std::string title, setup, disk;  // the programs and the distribution disk
   std::string probe;               // the present probe (a shared object for LD_PRELOAD)
+  std::string walker;              // the plain tree copier (vornake_copy_walker)
   std::string work;                // scratch folder
   int runs = 5;                    // alternated runs of ours and the peer
-  int files = 10000;               // files of the copy workloads
+  std::vector<int> files{10000};   // files of the copy workloads, one row of each per count
   int turns = 10000;               // turns of the GOTO loop (a power of ten)
+  bool lift_idle_limit = false;    // the GOTO loop's setup runs without the headless idle limit
   double settle_seconds = 14;      // from the start of a window or terminal run to the state measured
   double idle_seconds = 10;        // processor time is counted over this long
 };
