@@ -86,7 +86,7 @@ const BatchCase cases[] = {
      "J",
      {"A:\\X.TXT", "A:\\Z.DAT", "        1 Datei(en) kopiert", "A:\\J.BAT", "A:\\X.TXT", "A:\\Z.DAT",
       "        3 Datei(en) kopiert"},
-     {"J.BAK=" + dos_lines({"@COPY X.TXT + Z.DAT C:\\XZ.TXT", "@COPY A:*.* C:*.BAK"}), "X.BAK=x", "XZ.TXT=xz",
+     {"J.BAK=" + dos_lines({"@COPY X.TXT + Z.DAT C:\\XZ.TXT", "@COPY A:*.* C:*.BAK"}), "X.BAK=x", "XZ.TXT=xz\x1A",  // joined: a text copy
       "Z.BAK=z"},
      0},
     {"CopyOntoItselfIsRefused",

@@ -33,32 +33,10 @@ void say(std::string_view message) { write_line(message); }
 constexpr std::size_t type_block_size = 32768;
 
 
-// The words of COPY: sources joined by "+" (with or without blanks around it) are one word.
-std::vector<std::string> join_plus(const std::vector<std::string>& words) {
-  std::vector<std::string> out;
-  for (const std::string& w : words) {
-    if (!out.empty() && (out.back().back() == '+' || w.front() == '+'))
-      out.back() += w;
-    else
-      out.push_back(w);
-  }
-  return out;
-}
-
-std::vector<std::string> split_plus(const std::string& word) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from <= word.size()) {
-    const std::size_t to = std::min(word.find('+', from), word.size());
-    if (to > from) out.push_back(word.substr(from, to - from));
-    from = to + 1;
-  }
-  return out;
-}
-
 struct Source {
   DosPath path;
   DosEntry entry;
+  bool text = false;  // read up to its first end-of-file byte (/A)
 };
 
 // What is typed for COPY CON and TYPE CON: lines up to the one with Ctrl-Z or F6 (1Ah), each
@@ -122,20 +100,49 @@ void copy_from_device(Session& s, Device from, const std::string& target, const 
   s.error_level = 1;
 }
 
+// COPY NAME+,, (with /B, as DOS 5 documents it): each file is copied onto itself and so gets
+// the present date and time. Without /B it is a text copy, as any concatenation is: the file
+// is cut at its first end-of-file byte and ends with one.
+void touch(Session& s, const CopyName& name) {
+  const FileSet set = find_files(name.name);
+  if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
+  const bool text = name.text.value_or(true);
+  TextMode mode{{text}, text};
+  unsigned copied = 0;
+  for (const DosEntry& e : set.files) {
+    write_line(dos_path_text(child(set.folder, e.name)));
+    if (const DosError failure = write_from(e.host_path, {e.host_path}, false, mode); failure != DosError::none) {
+      write_line(write_failure_text(failure));
+      report_copied(copied);
+      s.error_level = 1;
+      return;
+    }
+    ++copied;
+  }
+  if (copied == 0) write_line(text::file_not_found);
+  report_copied(copied);
+  s.error_level = copied ? 0 : 1;
+}
+
 }  // namespace
 
 void command_copy(Session& s, std::string_view rest) {
   const DosListingScope listings;  // each folder is listed once for the whole command
-  const std::vector<std::string> words = join_plus(split_arguments(rest).words);
-  if (words.empty()) return fail(s, text::parameter_missing);
-  if (words.size() > 2) return fail(s, text::too_many_parameters);
+  const CopyWords copy_words = split_copy_words(rest);
+  if (!copy_words.bad_switch.empty()) return fail(s, std::string(text::invalid_switch) + copy_words.bad_switch);
+  if (copy_words.sources.empty()) return fail(s, text::parameter_missing);
+  if (copy_words.too_many) return fail(s, text::too_many_parameters);
+  std::vector<std::string> words{copy_words.sources.front().name};
+  if (copy_words.target) words.push_back(copy_words.target->name);
+  if (copy_words.ends_with_plus && copy_words.sources.size() == 1 && !copy_words.target)
+    return touch(s, copy_words.sources.front());
 
   // The files of each name joined by "+", walked in order, never held all at once: a copy of
   // many files costs the same memory as a copy of one.
   std::vector<FileSet> sets;
   bool named_many = false;  // wildcards, a folder or "+": the names are shown as they are copied
-  const std::vector<std::string> source_names = split_plus(words[0]);
-  if (source_names.empty()) return fail(s, text::syntax_error);
+  std::vector<std::string> source_names;
+  for (const CopyName& n : copy_words.sources) source_names.push_back(n.name);
   const bool joining = source_names.size() > 1;
   // NUL, CON and PRN are devices in every folder, as source or as target.
   const std::optional<Device> onto_device = words.size() > 1 ? device_at(words[1]) : std::nullopt;
@@ -149,13 +156,23 @@ void command_copy(Session& s, std::string_view rest) {
     if (set.error == DosError::invalid_drive) return fail(s, text::invalid_drive);
     sets.push_back(std::move(set));
   }
+  // A concatenation (A+B) and a copy of many files or of a wildcard onto one file are text
+  // copies unless /B says otherwise: each source is read up to its first end-of-file byte and
+  // the target ends with one. Any other copy is binary unless /A says otherwise.
+  bool combining = joining;
+  std::vector<bool> text_sets;
   // Calls `visit` with each source in order until it returns false; false when it did.
   auto each_source = [&](auto&& visit) {
-    for (const FileSet& set : sets)
-      for (const DosEntry& e : set.files)
-        if (!visit(Source{child(set.folder, e.name), e})) return false;
+    for (std::size_t i = 0; i < sets.size(); ++i)
+      for (const DosEntry& e : sets[i].files)
+        if (!visit(Source{child(sets[i].folder, e.name), e, text_sets[i]})) return false;
     return true;
   };
+  auto decide_modes = [&] {
+    text_sets.clear();
+    for (const CopyName& n : copy_words.sources) text_sets.push_back(n.text.value_or(combining));
+  };
+  decide_modes();
   // Whether there are as many sources as `count`, counting no further.
   auto at_least = [&](unsigned count) {
     unsigned seen = 0;
@@ -194,6 +211,10 @@ void command_copy(Session& s, std::string_view rest) {
   }
 
   const bool pattern = !dest.is_folder && dos_has_wildcards(dest.name);
+  if (!dest.is_folder && !pattern && (sets.front().wildcard || at_least(2))) combining = true;
+  decide_modes();
+  const bool text_target = copy_words.target && copy_words.target->text ? *copy_words.target->text
+                                                                          : copy_words.sources.back().text.value_or(combining);
   auto target_for = [&](const Source& src) {
     if (dest.is_folder) return child(dest.folder, src.entry.name);
     return child(dest.folder, pattern ? dos_apply_pattern(dest.name, src.entry.name) : dest.name);
@@ -202,12 +223,15 @@ void command_copy(Session& s, std::string_view rest) {
   // One target from its sources; false after a failure, which has been reported.
   auto copy_job = [&](const DosPath& target, const std::vector<Source>& from_sources) {
     std::vector<fs::path> from;
+    TextMode mode;
+    mode.end_with_eof = text_target;
     for (const Source& src : from_sources) {
       if (named_many) write_line(dos_path_text(src.path));
       from.push_back(src.entry.host_path);
+      mode.text_sources.push_back(src.text);
     }
     DosError failure = DosError::none;
-    switch (copy_one(dest, target.components.back(), from, failure)) {
+    switch (copy_one(dest, target.components.back(), from, failure, nullptr, mode)) {
       case CopyStep::copied: ++copied; return true;
       case CopyStep::onto_itself: write_line(text::onto_itself); break;
       case CopyStep::failed: write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure)); break;

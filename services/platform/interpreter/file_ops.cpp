@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +15,8 @@ namespace vornake::pc::interpreter {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr char end_of_file = '\x1A';
 
 DosError from_errno(int error, DosError otherwise) {
   const std::error_condition e = std::error_code(error, std::generic_category()).default_error_condition();
@@ -188,7 +191,8 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill) {
 
 }  // namespace
 
-DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time) {
+DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time,
+                    const TextMode& mode) {
   // Only regular files are opened: a pipe would wait for a writer, a device never ends.
   for (const fs::path& source : sources) {
     std::error_code ec;
@@ -197,7 +201,9 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
   const DosError failure = write_through_temporary(target, [&](std::FILE* out) {
     // One block buffer for every copy: a run copies thousands of small files.
     static std::vector<char> buffer(1 << 16);
-    for (const fs::path& source : sources) {
+    for (std::size_t at = 0; at < sources.size(); ++at) {
+      const fs::path& source = sources[at];
+      const bool text = at < mode.text_sources.size() && mode.text_sources[at];
       FileCloser in{std::fopen(source.c_str(), "rb")};
       if (!in.f) return DosError::read_fault;
       std::setvbuf(in.f, nullptr, _IONBF, 0);
@@ -205,13 +211,20 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
       for (std::size_t got = buffer.size(); got == buffer.size();) {
         got = std::fread(buffer.data(), 1, buffer.size(), in.f);
         if (got == 0) break;
+        std::size_t keep = got;
+        if (text)  // a text source ends at its first end-of-file byte
+          if (const void* eof = std::memchr(buffer.data(), end_of_file, got))
+            keep = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data());
         errno = 0;
-        if (std::fwrite(buffer.data(), 1, got, out) != got) return from_errno(errno, DosError::write_fault);
+        if (std::fwrite(buffer.data(), 1, keep, out) != keep) return from_errno(errno, DosError::write_fault);
+        if (keep < got) break;
         // A host turn per block: a long copy notices a stop from outside.
         host_pace(PacePoint::file_block);
       }
       if (std::ferror(in.f)) return DosError::read_fault;
     }
+    errno = 0;
+    if (mode.end_with_eof && std::fputc(end_of_file, out) == EOF) return from_errno(errno, DosError::write_fault);
     return DosError::none;
   });
   if (failure != DosError::none) return failure;
@@ -318,7 +331,7 @@ Destination copy_destination(const std::string& word) {
 }
 
 CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
-                  DosError& failure, const std::string* bytes) {
+                  DosError& failure, const std::string* bytes, const TextMode& mode) {
   if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
     failure = DosError::path_not_found;
     return CopyStep::failed;
@@ -338,7 +351,7 @@ CopyStep copy_one(const Destination& dest, const std::string& name, const std::v
       return CopyStep::failed;
     }
   }
-  failure = bytes ? write_bytes(host, *bytes) : write_from(host, sources, sources.size() == 1);
+  failure = bytes ? write_bytes(host, *bytes) : write_from(host, sources, sources.size() == 1, mode);
   return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
 }
 

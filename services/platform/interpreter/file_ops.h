@@ -34,8 +34,14 @@ DosPath child(const DosPath& folder, const std::string& name);
 // file in the target's folder first, which replaces the target only when all was written
 // and closed: a failure leaves the target as it was and no half-written file behind.
 // `keep_time` gives the target the first source's modification time.
+// How COPY treats the bytes: a text source (/A) is read up to its first end-of-file byte 1Ah,
+// and a text target (/A) gets one 1Ah after its last byte. No mode: every byte as it is.
+struct TextMode {
+  std::vector<bool> text_sources;  // by source; a source past the end is binary
+  bool end_with_eof = false;
+};
 DosError write_from(const std::filesystem::path& target, const std::vector<std::filesystem::path>& sources,
-                    bool keep_time);
+                    bool keep_time, const TextMode& mode = {});
 // Writes `target` with `bytes`, the same way (COPY from the keyboard or from NUL).
 DosError write_bytes(const std::filesystem::path& target, std::string_view bytes);
 // Makes every missing folder of `folder` on its drive.
@@ -74,6 +80,6 @@ enum class CopyStep { copied, onto_itself, failed };
 // `name` in the destination's folder, which copy_destination found to be a folder.
 // `bytes`, when given, are written instead of the sources (COPY from a device).
 CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<std::filesystem::path>& sources,
-                  DosError& failure, const std::string* bytes = nullptr);
+                  DosError& failure, const std::string* bytes = nullptr, const TextMode& mode = {});
 
 }  // namespace vornake::pc::interpreter

@@ -176,6 +176,54 @@ Arguments split_arguments(std::string_view rest) {
   return out;
 }
 
+CopyWords split_copy_words(std::string_view rest) {
+  CopyWords out;
+  std::optional<bool> mode;     // the switch that reaches the next names
+  CopyName* last = nullptr;     // the name before a switch
+  bool after_plus = false;      // a "+" stands before the next name
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const char c = rest[i];
+    if (is_separator(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '+') {
+      after_plus = true;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < rest.size() && !is_separator(rest[end]) && rest[end] != '/' && rest[end] != '+') ++end;
+    const std::string_view word = rest.substr(i, end - i);
+    i = end;
+    if (c == '/') {
+      const std::string sw = upper(word.substr(1));
+      if (sw == "A" || sw == "B") {
+        mode = sw == "A";
+        if (last) last->text = mode;
+      } else if (sw != "V" && out.bad_switch.empty()) {
+        out.bad_switch = sw;  // /V: every write is checked anyway
+      }
+      continue;
+    }
+    CopyName name{std::string(word), mode};
+    if (out.sources.empty() || (after_plus && !out.target)) {
+      out.sources.push_back(std::move(name));
+      last = &out.sources.back();
+    } else if (!out.target) {
+      out.target = std::move(name);
+      last = &*out.target;
+    } else {
+      out.too_many = true;
+      last = nullptr;
+    }
+    after_plus = false;
+  }
+  out.ends_with_plus = after_plus && !out.target;
+  return out;
+}
+
 std::vector<std::string> split_words(std::string_view rest) {
   std::vector<std::string> out;
   std::size_t i = 0;

@@ -1,6 +1,7 @@
 // Taking command lines apart: batch parameters, the command name, words and switches.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,22 @@ struct Arguments {
   bool has(std::string_view sw) const;
 };
 Arguments split_arguments(std::string_view rest);
+// COPY's words: the sources joined by "+", the target, and each name's /A (text) or /B
+// (binary) switch. A switch applies to the name before it and to every name after it until
+// the next switch; a switch before the first name to every name until the next one. A name
+// no switch reaches has no mode of its own (COPY's default for the copy holds).
+struct CopyName {
+  std::string name;
+  std::optional<bool> text;  // /A: true, /B: false
+};
+struct CopyWords {
+  std::vector<CopyName> sources;
+  std::optional<CopyName> target;
+  bool ends_with_plus = false;  // "NAME+" with no name after the "+" ("COPY /B NAME+,,")
+  bool too_many = false;        // a word after the target
+  std::string bad_switch;       // a switch other than /A, /B and /V
+};
+CopyWords split_copy_words(std::string_view rest);
 // The words of a batch call: split at separators only ("/" stays in a word).
 std::vector<std::string> split_words(std::string_view rest);
 
