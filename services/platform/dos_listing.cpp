@@ -320,4 +320,9 @@ void dos_note_written(const fs::path& host_path, bool folder) {
   kept->second->write(*made);
 }
 
+void dos_forget_listing(const fs::path& host_folder) {
+  listing::Cache& c = listing::cache();
+  if (c.scopes > 0) c.folders.erase(listing::folder_key(host_folder));
+}
+
 }  // namespace vornake::pc

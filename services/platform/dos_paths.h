@@ -196,5 +196,9 @@ class DosListingScope {
 };
 // A file or a folder was made or replaced at this host path (not a link).
 void dos_note_written(const std::filesystem::path& host_path, bool folder);
+// The command is done with this folder: its kept listing is let go (a walk that holds it keeps
+// it to its end), and a later look in the same command lists the folder again. A walk of a
+// tree lets each folder go when it is done with it, so it keeps a few folders, not the tree.
+void dos_forget_listing(const std::filesystem::path& host_folder);
 
 }  // namespace vornake::pc

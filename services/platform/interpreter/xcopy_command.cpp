@@ -215,7 +215,11 @@ void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from,
     ++run.copied;
   }
   if (!run.recursive) return;
-  for (const DosEntry& sub : sub_folders(from.drive, host_from)) {
+  // The walk is done with this folder's own entries: its listing goes (the walk of the folders
+  // below holds what it needs), and the target's goes once the folders below are copied.
+  const DosFolderEntries subs = sub_folders(from.drive, host_from);
+  dos_forget_listing(host_from);
+  for (const DosEntry& sub : subs) {
     std::error_code ec;
     const fs::path real = sub.link ? fs::canonical(sub.host_path, ec) : real_from / sub.host_path.filename();
     if (ec || !run.folders_walked.insert(real.string()).second) {
@@ -230,6 +234,7 @@ void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from,
     xcopy_folder(run, child(from, sub.name), sub.host_path, real, to_sub);
     if (run.failed_level) return;
   }
+  if (to.there) dos_forget_listing(to.host);
 }
 
 
