@@ -7,15 +7,12 @@
 'use strict';
 
 (() => {
-  const canvas = document.getElementById('screen');
-  const box = document.getElementById('screen-box');
   const statusLine = document.getElementById('status');
   const soundHint = document.getElementById('sound-hint');
   const helpLine = document.getElementById('help');
   const notice = document.getElementById('flash-notice');
   const panel = document.getElementById('key-panel');
   const keyboardInput = document.getElementById('system-keyboard');
-  const context = canvas.getContext('2d', { alpha: false });
   const allWords = window.vornakeWords;
 
   const state = {
@@ -86,85 +83,11 @@
   const gentleChoice = params.gentle !== null ? params.gentle : stored('gentle');
   state.gentle = gentleChoice !== null ? gentleChoice === '1' : reducedMotion;
 
-  // --- the screen -----------------------------------------------------------------------
-  // The canvas as large as its box allows: 4:3, or with square=1 at the largest whole scale.
-  function place() {
-    const w = canvas.width, h = canvas.height;
-    const outW = box.clientWidth, outH = box.clientHeight;
-    if (!outW || !outH) return;
-    let cw, ch;
-    if (square) {
-      const k = Math.min(Math.floor(outW / w), Math.floor(outH / h));
-      if (k >= 1) { cw = w * k; ch = h * k; }
-      else if (outW * h <= outH * w) { cw = outW; ch = Math.floor(outW * h / w); }
-      else { ch = outH; cw = Math.floor(outH * w / h); }
-    } else if (outW * 3 <= outH * 4) { cw = outW; ch = Math.floor(outW * 3 / 4); }
-    else { ch = outH; cw = Math.floor(outH * 4 / 3); }
-    canvas.style.width = cw + 'px';
-    canvas.style.height = ch + 'px';
-    // Embedded and at a whole scale the screen sits top-left, else in the middle of its box.
-    canvas.style.left = embed ? '0px' : Math.floor((outW - cw) / 2) + 'px';
-    canvas.style.top = embed ? '0px' : Math.floor((outH - ch) / 2) + 'px';
-  }
-  new ResizeObserver(place).observe(box);
-  window.addEventListener('resize', place);
-  document.addEventListener('fullscreenchange', place);
-
-  let presenting = true;  // false while the landing's still is made
-  function present(rgba, width, height) {
-    if (!presenting) return;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      place();
-      describeScreen();
-    }
-    context.putImageData(new ImageData(rgba, width, height), 0, 0);
-    if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
-    ++state.frames;
-  }
-
-  // A frame of 0x00RRGGBB pixels.
-  function draw(pixels, width, height) {
-    const rgba = new Uint8ClampedArray(width * height * 4);
-    const out = new Uint32Array(rgba.buffer);
-    for (let i = 0; i < out.length; ++i) {
-      const p = pixels[i];  // the canvas holds R, G, B, A in that byte order
-      out[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16) & 0xFF;
-    }
-    const was = presenting;
-    presenting = true;
-    present(rgba, width, height);
-    presenting = was;
-  }
-
-  // --- what a screen reader is told -----------------------------------------------------
-  const screenText = document.getElementById('screen-text');
-  const screenNews = document.getElementById('screen-news');
-  function describeScreen() {
-    if (!state.running && !state.ended) { canvas.setAttribute('aria-label', word('screenLanding')); return; }
-    const program = state.running || state.ended.program;
-    const what = module && !module._vornake_screen_graphics() ? word('screenTextMode')
-      : word('screenGraphics', { width: canvas.width, height: canvas.height });
-    canvas.setAttribute('aria-label', word('screenProgram', { program: programName(program), what }));
-  }
-  // The text as lines; the live region announces only the lines that were not there before
-  // (a new question, a new line), at most every `textEveryMs`.
-  const textEveryMs = 400;
-  let textFrames = -1;
-  function readScreenText() {
-    if (!module || !state.running || state.frames === textFrames) return;
-    textFrames = state.frames;
-    const text = module.UTF8ToString(module._vornake_screen_text());
-    if (text === state.screenText) return;
-    const before = state.screenText.split('\n');
-    state.screenText = text;
-    screenText.textContent = word('screenTextHeading') + '\n' + text;
-    const news = text.split('\n').filter((line) => line && !before.includes(line));
-    if (news.length) screenNews.textContent = news.join('\n');
-    describeScreen();
-  }
-  setInterval(readScreenText, textEveryMs);
+  // --- the screen (page-screen.js) ------------------------------------------------------
+  const screen = window.vornakeScreen({ state, embed, square, word, programName: (p) => programName(p), module: () => module });
+  const { canvas, box, context, place, present, draw } = screen;
+  const describeScreen = () => screen.describe();
+  const readScreenText = () => screen.readText();
 
   // --- sound ----------------------------------------------------------------------------
   let audioContext = null, speaker = null, gain = null, audioStarting = false;
@@ -195,25 +118,22 @@
   let cLoaded = Promise.resolve();  // C: read from IndexedDB
   const keys = [];
 
-  // Strings for the module in its own memory (never on its stack), freed after `call`.
+  // Strings for the module in its own memory (never on its stack, which a long one would
+  // overrun), freed after `call`.
+  function inModule(s) {
+    const size = module.lengthBytesUTF8(s) + 1;
+    const p = module._malloc(size);
+    module.stringToUTF8(s, p, size);
+    return p;
+  }
   async function withStrings(strings, call) {
-    const pointers = strings.map((s) => {
-      const size = module.lengthBytesUTF8(s) + 1;
-      const p = module._malloc(size);
-      module.stringToUTF8(s, p, size);
-      return p;
-    });
+    const pointers = strings.map(inModule);
     try { return await call(...pointers); } finally { pointers.forEach((p) => module._free(p)); }
   }
   function keyFor(code, key, modifiers) {
-    const strings = [code, key].map((s) => {
-      const size = module.lengthBytesUTF8(s) + 1;
-      const p = module._malloc(size);
-      module.stringToUTF8(s, p, size);
-      return p;
-    });
-    try { return module._vornake_key_for_event(strings[0], strings[1], modifiers); }
-    finally { strings.forEach((p) => module._free(p)); }
+    const pointers = [code, key].map(inModule);
+    try { return module._vornake_key_for_event(pointers[0], pointers[1], modifiers); }
+    finally { pointers.forEach((p) => module._free(p)); }
   }
   function keyForEvent(e) {
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
@@ -408,12 +328,12 @@
   // key script's snapshot puts on the canvas; nothing else of the run is shown or heard.
   async function showStill() {
     presentingStill = true;
-    presenting = false;
+    screen.showFrames(false);
     try {
       await runModule('title', 'x wait:1200 snap:still.png q', 'max', '', '', true, false);
     } finally {
       presentingStill = false;
-      presenting = true;
+      screen.showFrames(true);
     }
   }
 
@@ -558,8 +478,12 @@
     say(word('fileProtocol'), true);
     return;
   }
-  if ('serviceWorker' in navigator && !embed)
-    navigator.serviceWorker.register('service-worker.js').catch((e) => { state.error = 'no offline copy: ' + e.message; });
+  // The offline copy is fetched once the page has started, so it never delays the first frame.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || embed) return;
+    const register = () => navigator.serviceWorker.register('service-worker.js').catch((e) => { state.offline = 'no offline copy: ' + e.message; });
+    if (window.requestIdleCallback) requestIdleCallback(register, { timeout: 2000 }); else setTimeout(register, 500);
+  }
 
   const program = params.program ? window.vornakeParams.program(params.program) : null;
   if (program) {
@@ -570,13 +494,15 @@
   createVornake({ vornakePage: page }).then(async (m) => {
     module = m;
     window.vornakeModule = m;
+    keepOffline();
     module.FS.mkdir('/C');
     module.FS.mount(module.FS.filesystems.IDBFS, {}, '/C');
     cLoaded = sync(true).catch((e) => { state.error = 'C: not loaded: ' + e; });
     // The title on the disk never looks at C: and starts at once; the rest waits for it.
     if (program !== 'title') await cLoaded;
     if (program) {
-      if (flashChoiceNeeded(program)) await awaitFlashChoice();
+      // While the visitor chooses, the screen shows the picture that will flash.
+      if (flashChoiceNeeded(program)) { await showStill(); await awaitFlashChoice(); }
       notice.classList.toggle('passed', !(program === 'title' || program === 'installed'));
       state.ready = true;
       soundHint.hidden = state.audio !== 'off' || (program === 'installed' && !installed());
