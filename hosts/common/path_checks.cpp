@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace vornake::host {
 namespace {
@@ -59,7 +60,17 @@ void check_output_file(const std::string& option, const std::string& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) refuse(option, path, std::string("cannot be written (") + std::strerror(errno) + ")");
   close(fd);
-  if (!existed) unlink(path.c_str());
+  if (!existed) {
+    unlink(path.c_str());
+    return;
+  }
+  // The finished output takes the name as a new file beside it, so the folder of the file
+  // (the one a link leads to) must take new files too.
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  const std::string folder = error || target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    refuse(option, path, "cannot be replaced: the folder " + folder + " takes no new file (" + std::strerror(errno) + ")");
 }
 
 void report_output_failure(const std::string& message) { output_failures.push_back(message); }

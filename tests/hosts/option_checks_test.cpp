@@ -136,6 +136,17 @@ TEST_F(OptionChecks, AFolderThatCannotBeWrittenIsRefusedForOutputs) {
   EXPECT_EQ(p.status, std::optional<int>(exit_usage));
   EXPECT_NE(p.err.find("--record-audio: " + in_dir("not-writable/a.wav") + ": cannot be written"), std::string::npos)
       << p.err;
+  // A file that can be written in a folder that takes no new file: the finished output could
+  // not take its name.
+  fs::permissions(dir_ / "not-writable", fs::perms::owner_all);
+  std::ofstream(in_dir("not-writable/b.wav")) << "earlier";
+  fs::permissions(dir_ / "not-writable", fs::perms::owner_read | fs::perms::owner_exec);
+  const Parsed q = parse({"--record-audio=" + in_dir("not-writable/b.wav")});
+  EXPECT_EQ(q.status, std::optional<int>(exit_usage));
+  EXPECT_NE(q.err.find("--record-audio: " + in_dir("not-writable/b.wav") + ": cannot be replaced: the folder " +
+                       in_dir("not-writable") + " takes no new file"),
+            std::string::npos)
+      << q.err;
 }
 
 TEST_F(OptionChecks, GoodValuesAreTakenAndHomeIsExpanded) {
