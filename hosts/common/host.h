@@ -50,7 +50,8 @@ struct HostOptions {
 };
 
 // A front end. The PC model calls its HostPort methods; the runner opens and closes it.
-// After a host has thrown pc::HostStop once it must not throw again (cleanup still runs).
+// After a host has thrown pc::HostStop once it should not throw again (cleanup still runs);
+// the runner puts a StopOnce (stop_once.h) in front of it, so the model never sees a second.
 class Host : public pc::HostPort {
  public:
   virtual void open() {}
