@@ -16,6 +16,8 @@
 
 #include "hosts/common/host.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,12 +30,17 @@ struct Ended {
   std::string err;
 };
 
-// Runs the title with `display`, standard input from /dev/null (no terminal), and only the
-// environment given (with PATH and HOME).
+// Runs the title with `display`, standard input from /dev/null (no terminal), in this
+// process's environment without a display, a session folder or a module folder of its own,
+// and with `environment` added.
 Ended run_title(const std::string& display, std::vector<std::string> environment, const fs::path& err_file) {
-  const char* home = std::getenv("HOME");
-  environment.push_back(std::string("HOME=") + (home ? home : "/"));
-  environment.push_back("PATH=/usr/bin:/bin");
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool dropped = false;
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "VORNAKE_MODULE_DIR="})
+      dropped = dropped || entry.rfind(name, 0) == 0;
+    if (!dropped) environment.push_back(entry);
+  }
   std::vector<std::string> args = {title_binary.string(), "--display=" + display, "--quiet",
                                    "--dos-dir=" + disk.string(), "--keys=x q", "--no-audio"};
   const pid_t pid = fork();
