@@ -91,6 +91,7 @@ start_phase() {
       dos=$disk
       cat >"$work/run/child.sh" <<CHILD
 #!/bin/sh
+$child_traps
 echo \$\$ >"$work/run/child.pid.new" && mv "$work/run/child.pid.new" "$work/run/child.pid"
 sh -c 'echo \$\$ >"$work/run/sleep.pid.new" && mv "$work/run/sleep.pid.new" "$work/run/sleep.pid" && exec sleep 300'
 CHILD
@@ -127,6 +128,7 @@ check_stop() {
 }
 
 copy_size=256M
+child_traps=""  # lines the host program starts with
 for phase in title-opening title-picture setup-dialogue batch-loop long-type long-command long-copy host-program; do
   for signal in TERM INT HUP; do
     start_phase "$phase"
@@ -147,8 +149,9 @@ done
 
 # A host program that ignores the signal is waited for; a second signal ends setup at once,
 # and the program (with what it started) is killed.
-start_phase host-program
-sed -i '2i trap "" TERM' "$work/run/child.sh"
+# The trap is in the script before setup starts it (setup can reach the hand-off before a later
+# edit of the script would land).
+child_traps='trap "" TERM' start_phase host-program
 within 60 ready || fail "the host program that ignores SIGTERM never started"
 kill -TERM "$pid"
 sleep 0.5  # time for a wrong early end to show; setup must still be waiting
