@@ -19,6 +19,8 @@ void (*volatile emergency_restore)() = nullptr;
 
 constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previous[std::size(stop_signals)];
+struct sigaction previous_quit;
+bool quit_taken = false;
 
 void on_stop_signal(int signal_number) {
   if (seen) {
@@ -38,6 +40,7 @@ StopSignals::StopSignals() {
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   for (int s : stop_signals) sigaddset(&action.sa_mask, s);  // one handler at a time
+  sigaddset(&action.sa_mask, SIGQUIT);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns at once, and the host looks
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
     sigaction(stop_signals[i], &action, &previous[i]);
@@ -47,7 +50,26 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
+  take_quit_as_stop(false);
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) sigaction(stop_signals[i], &previous[i], nullptr);
+}
+
+void take_quit_as_stop(bool on) {
+  if (on == quit_taken) return;
+  quit_taken = on;
+  if (!on) {
+    sigaction(SIGQUIT, &previous_quit, nullptr);
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (int s : stop_signals) sigaddset(&action.sa_mask, s);
+  sigaddset(&action.sa_mask, SIGQUIT);
+  action.sa_flags = 0;
+  sigaction(SIGQUIT, &action, &previous_quit);
+  // Ignored when we were started so (nohup-like wrappers): it stays ignored.
+  if (previous_quit.sa_handler == SIG_IGN) sigaction(SIGQUIT, &previous_quit, nullptr);
 }
 
 int stop_signal() { return seen; }
@@ -57,6 +79,7 @@ const char* stop_signal_name(int signal_number) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
     default: return "a signal";
   }
 }

@@ -22,9 +22,14 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 };
 
+// SIGQUIT asks for the stop too while `on`, its old handling back after: the terminal's
+// start-up queries, while the keyboard still sends signals (Ctrl-\ would end the process with
+// a core and leave the terminal's modes as the queries set them). Only within a StopSignals.
+void take_quit_as_stop(bool on);
+
 // The signal that asked for the stop, or 0.
 int stop_signal();
-// "SIGTERM", "SIGINT", "SIGHUP".
+// "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT".
 const char* stop_signal_name(int signal_number);
 // What a host says when it stops for a signal: "<host>: stopped by SIGTERM".
 std::string stopped_by_signal(const char* host, int signal_number);

@@ -43,8 +43,25 @@ TerminalDevice* open_device = nullptr;
 struct termios modes_before_query {};
 bool query_left_quiet = false;
 
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_fatal[5], previous_continue;
+// SIGQUIT, which only another process can send once the terminal is raw, puts the terminal
+// back too before it ends the process (with its core).
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction previous_fatal[std::size(fatal_signals)], previous_continue;
+
+// A second stop signal during the queries ends the process at once: the modes found before
+// them go back first.
+void restore_query_modes() { tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_query); }
+
+// From the queries until curses has the terminal raw, the keyboard still sends signals:
+// Ctrl-C and Ctrl-\ ask for the stop, and a forced stop gives the modes back.
+void begin_query_window() {
+  set_emergency_restore(restore_query_modes);
+  take_quit_as_stop(true);
+}
+void end_query_window() {
+  take_quit_as_stop(false);
+  set_emergency_restore(nullptr);
+}
 
 // Puts the terminal back from inside a signal handler: only write() and tcsetattr().
 void restore_in_emergency() {
@@ -71,7 +88,8 @@ void install_handlers() {
   fatal.sa_handler = on_fatal_signal;
   sigemptyset(&fatal.sa_mask);
   fatal.sa_flags = SA_RESETHAND;
-  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &fatal, &previous_fatal[i]);
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+    if (fatal_signals[i] != SIGQUIT) sigaction(fatal_signals[i], &fatal, &previous_fatal[i]);
   struct sigaction resume {};
   resume.sa_handler = on_continue;
   sigemptyset(&resume.sa_mask);
@@ -80,9 +98,26 @@ void install_handlers() {
   set_emergency_restore(restore_in_emergency);
 }
 
+// SIGQUIT's handler, once the keyboard sends no signals.
+bool quit_restores = false;
+void restore_at_quit() {
+  end_query_window();
+  struct sigaction fatal {};
+  fatal.sa_handler = on_fatal_signal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND;
+  constexpr std::size_t quit = std::size(fatal_signals) - 1;
+  sigaction(SIGQUIT, &fatal, &previous_fatal[quit]);
+  quit_restores = true;
+  set_emergency_restore(restore_in_emergency);
+}
+
 void restore_handlers() {
   set_emergency_restore(nullptr);
-  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+  take_quit_as_stop(false);
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+    if (fatal_signals[i] != SIGQUIT || quit_restores) sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+  quit_restores = false;
   sigaction(SIGCONT, &previous_continue, nullptr);
 }
 
@@ -126,6 +161,7 @@ void TerminalDevice::open() {
   query_left_quiet = false;
   if (tcgetattr(STDOUT_FILENO, &saved_modes) != 0) {
     if (after_query) tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_query);
+    end_query_window();
     throw std::runtime_error("cannot read the terminal's modes");
   }
   if (after_query) saved_modes = modes_before_query;
@@ -142,16 +178,23 @@ void TerminalDevice::open() {
   input_is_terminal_ = isatty(STDIN_FILENO) != 0;
 
   // The runner's stop handlers are in place already, so curses leaves SIGINT and SIGTERM to
-  // them; ours for the fatal signals go in before curses too.
+  // them; ours for the fatal signals go in before curses too (SIGQUIT once the terminal is
+  // raw: until then it asks for the stop).
   install_handlers();
   use_extended_names(TRUE);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
+  stand_in_type_.clear();
+  // A terminal whose own entry this system lacks (a new emulator's TERM over SSH) still
+  // understands the common sequences: drawn as a basic type rather than not at all.
+  for (const char* basic : {"xterm-256color", "xterm", "vt100", "ansi"}) {
+    if (screen) break;
+    if ((screen = newterm(basic, stdout, stdin))) stand_in_type_ = basic;
+  }
   if (!screen) {
     restore_handlers();
     tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
     have_saved_modes = false;
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("curses cannot start on this terminal (TERM=") + (term ? term : "") + ")");
+    throw std::runtime_error("curses cannot start on this terminal (TERM=" + asked_type() + ")");
   }
   screen_ = screen;
   set_term(screen);
@@ -168,6 +211,7 @@ void TerminalDevice::open() {
     throw std::runtime_error("this terminal cannot place the cursor");
   }
   raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys, not as signals
+  restore_at_quit();
   noecho();
   nonl();  // Enter arrives as CR
   intrflush(stdscr, FALSE);
@@ -205,6 +249,11 @@ void TerminalDevice::open() {
   (void)registered;
 }
 
+std::string TerminalDevice::asked_type() const {
+  const char* term = std::getenv("TERM");
+  return term ? term : "";
+}
+
 void TerminalDevice::close() {
   if (!open_) return;
   open_ = false;
@@ -230,6 +279,8 @@ std::optional<std::string> TerminalDevice::query_graphics(int milliseconds) {
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
+  modes_before_query = cooked;
+  begin_query_window();
   tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   std::string answers;
   [[maybe_unused]] const auto sent = ::write(STDOUT_FILENO, graphics_query.data(), graphics_query.size());
@@ -239,7 +290,7 @@ std::optional<std::string> TerminalDevice::query_graphics(int milliseconds) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsed >= milliseconds || answers_complete(answers) || answers.size() > 4096) break;
+    if (elapsed >= milliseconds || answers_complete(answers) || answers.size() > 4096 || host::stop_signal()) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(milliseconds - elapsed)) <= 0) continue;
     char buffer[256];
@@ -251,10 +302,10 @@ std::optional<std::string> TerminalDevice::query_graphics(int milliseconds) {
   // gives back what was found before the queries); else the modes go back at once.
   struct stat in {}, out {};
   if (fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev) {
-    modes_before_query = cooked;
     query_left_quiet = true;
   } else {
     tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+    end_query_window();
   }
   return answers;
 }

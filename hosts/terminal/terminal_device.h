@@ -23,8 +23,13 @@ class TerminalDevice final : public TerminalCodes {
   ~TerminalDevice() override { close(); }
 
   // Takes the terminal; throws std::runtime_error when standard output is not a terminal or
-  // curses cannot start on it.
+  // curses cannot start on it. A TERM that terminfo has no entry for (or none) is drawn as
+  // the first of the basic types it has: xterm-256color, xterm, vt100, ansi.
   void open();
+  // The basic type drawn as when terminfo had no entry for TERM, else "".
+  const std::string& stand_in_type() const { return stand_in_type_; }
+  // TERM as the process found it ("" when unset).
+  std::string asked_type() const;
   // Asks the terminal which image protocols it shows, before it is taken over: the answers
   // to the kitty graphics and device attributes queries, waiting at most `milliseconds`.
   // Keys typed meanwhile are lost. Nothing when input is not a terminal (nothing is asked).
@@ -72,6 +77,7 @@ class TerminalDevice final : public TerminalCodes {
 
   bool open_ = false;
   bool input_is_terminal_ = false;
+  std::string stand_in_type_;
   void* screen_ = nullptr;  // curses SCREEN
   ColourDepth depth_ = ColourDepth::none;
   int colours_ = 0;

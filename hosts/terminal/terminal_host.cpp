@@ -44,6 +44,10 @@ constexpr auto pacing_refresh = std::chrono::microseconds(16667);  // the window
 constexpr int query_wait_ms = 200;
 // Where the terminal does not tell its cells' pixel size.
 constexpr int assumed_cell_width = 10, assumed_cell_height = 20;
+// A sixel image is drawn at the cells' own pixels, so a terminal of very many cells (or cells
+// it says are huge) would get an image of as many pixels: it is kept within four times the
+// 640x480 the picture is shown at, centred in the cells it then needs.
+constexpr int sixel_largest_width = 2560, sixel_largest_height = 1920;
 constexpr auto input_interval = std::chrono::milliseconds(2);       // keyboard checks while drawing
 constexpr auto idle_wait = std::chrono::milliseconds(5);            // a poll that found nothing new
 // The same while no tone is queued and the key script is done: only a key can change anything.
@@ -83,7 +87,12 @@ class TerminalHost final : public Host {
     late_answers_ = LateAnswers(answers && !answers_complete(*answers));
     if (answers) answered_cell_ = answers_cell_pixels(*answers);
     graphics_ = choose_graphics(wanted, traits);
-    if (!graphics_.notice.empty()) notice_ = "terminal: " + graphics_.notice;
+    if (const std::string& stand_in = device_.stand_in_type(); !stand_in.empty()) {
+      const std::string asked = device_.asked_type();
+      notice_ += (asked.empty() ? std::string("terminal: TERM is not set") : "terminal: no terminfo entry for TERM=" + asked) +
+                 "; drawn as " + stand_in + "\n";
+    }
+    if (!graphics_.notice.empty()) notice_ += "terminal: " + graphics_.notice + "\n";
     if (graphics_.method == GraphicsMethod::kitty) device_.set_extra_restore(wrapped(kitty_delete_all));
     if (graphics_.pane_background) {
       device_.set_extra_restore(default_background_reset);
@@ -196,7 +205,7 @@ class TerminalHost final : public Host {
     pane_sent_.reset();
     device_.write(last_screen);
     screen_kept_ = !last_screen.empty();
-    if (!notice_.empty()) std::cerr << notice_ << "\n";
+    if (!notice_.empty()) std::cerr << notice_;
     notice_.clear();
   }
 
@@ -421,9 +430,15 @@ class TerminalHost final : public Host {
     // The window size report's pixels, else the cell size the terminal answered, else a guess.
     int cell_w = device_.cell_width(), cell_h = device_.cell_height();
     if ((cell_w <= 0 || cell_h <= 0) && answered_cell_) cell_w = answered_cell_->width, cell_h = answered_cell_->height;
-    if (cell_w <= 0 || cell_h <= 0) cell_w = assumed_cell_width, cell_h = assumed_cell_height;
+    if (cell_w <= 0 || cell_h <= 0 || cell_w > sixel_largest_width / 8 || cell_h > sixel_largest_height / 8)
+      cell_w = assumed_cell_width, cell_h = assumed_cell_height;
     const int usable_rows = graphics_.method == GraphicsMethod::kitty ? out.rows : out.rows - 1;
-    const PictureFit fit = fit_picture_cells(out.columns, usable_rows, cell_w, cell_h);
+    int usable_columns = out.columns, fitted_rows = usable_rows;
+    if (graphics_.method == GraphicsMethod::sixel) {
+      usable_columns = std::min(usable_columns, sixel_largest_width / cell_w);
+      fitted_rows = std::min(fitted_rows, sixel_largest_height / cell_h);
+    }
+    const PictureFit fit = fit_picture_cells(usable_columns, fitted_rows, cell_w, cell_h);
     if (fit.columns <= 0 || fit.rows <= 0) return;
     image_area_ = {(usable_rows - fit.rows) / 2, (out.columns - fit.columns) / 2, fit.columns, fit.rows};
     image_wanted_ = true;
@@ -571,7 +586,7 @@ class TerminalHost final : public Host {
   GraphicsChoice graphics_;
   std::optional<CellPixels> answered_cell_;  // the cells' pixels as the terminal answered
   LateAnswers late_answers_;  // the queries' answers that come after the wait, kept from the program
-  std::string notice_;  // said on standard error after the terminal is given back
+  std::string notice_;  // lines said on standard error after the terminal is given back
   std::unique_ptr<PictureEncoder> encoder_;
   struct SymbolPicture {
     pc::ShownColours colours{};

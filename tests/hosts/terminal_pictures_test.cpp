@@ -100,22 +100,36 @@ TEST(TerminalPictures, KittyImageIsTheScreenScaledToItsSize) {
   EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << "the normal screen did not come back";
 }
 
+// A sixel image is the screen at the cells' own pixels, within 2560x1920: a terminal of
+// 1000x1000 cells gets an image of the picture four times over, not one of 10000x7500, and
+// cells that say they are larger than any font are taken as 10x20.
 TEST(TerminalPictures, SixelImageIsTheScreenAtTheCellsPixelSize) {
   const Rgb& want = opening_snapshot();
-  PtyRun run(title_binary, title_arguments("sixel"), truecolor, {});
-  Rgb shown;
-  std::string first;
-  // Sixel colours are percentages: 170 comes back as 168, so 3 either way is exact here.
-  const bool matched = run.read_until([&](const std::string& bytes) {
-    shown = test::last_sixel_image(bytes);
-    return shown.width > 0 && differences(shown, test::scaled_nearest(want, shown.width, shown.height), 3, first) == 0;
-  });
-  EXPECT_TRUE(matched) << "the last image differs at " << first;
-  // 4:3 in whole cells of 10x20 pixels, off the last row: 61x23 cells, in whole bands of six
-  // pixel rows.
-  EXPECT_EQ(shown.width, 610);
-  EXPECT_EQ(shown.height, 456);
-  EXPECT_EQ(run.stop(), 120);
+  struct Case {
+    const char* label;
+    test::PtySize size;
+    int width, height;  // of the image
+  } cases[] = {
+      // 4:3 in whole cells of 10x20 pixels, off the last row: 61x23 cells, in whole bands of
+      // six pixel rows.
+      {"80x24 cells of 10x20", {}, 610, 456},
+      {"1000x1000 cells of 10x20", {1000, 1000, 10000, 20000}, 2560, 1920},
+      {"cells of 400x400", {80, 24, 32000, 9600}, 610, 456},
+  };
+  for (const Case& c : cases) {
+    PtyRun run(title_binary, title_arguments("sixel"), truecolor, c.size);
+    Rgb shown;
+    std::string first;
+    // Sixel colours are percentages: 170 comes back as 168, so 3 either way is exact here.
+    const bool matched = run.read_until([&](const std::string& bytes) {
+      shown = test::last_sixel_image(bytes);
+      return shown.width > 0 && differences(shown, test::scaled_nearest(want, shown.width, shown.height), 3, first) == 0;
+    });
+    EXPECT_TRUE(matched) << c.label << ": the last image differs at " << first;
+    EXPECT_EQ(shown.width, c.width) << c.label;
+    EXPECT_EQ(shown.height, c.height) << c.label;
+    EXPECT_EQ(run.stop(), 120) << c.label;
+  }
 }
 
 TEST(TerminalPictures, ItermImageIsTheScreenScaledToItsSize) {
@@ -189,7 +203,7 @@ TEST(TerminalPictures, InsideAMultiplexer) {
   }
 }
 
-// However the run ends (the stop key, a stop signal, a crash), what comes after the last
+// However the run ends (the stop key, a stop signal, a crash, a quit), what comes after the last
 // picture gives the terminal back: kitty images deleted, the screen cleared, the cursor shown,
 // the normal screen back.
 TEST(TerminalPictures, EveryWayOutLeavesNoPicture) {
@@ -197,7 +211,11 @@ TEST(TerminalPictures, EveryWayOutLeavesNoPicture) {
     const char* what;
     int signal_number;  // 0: the stop key
     int status;
-  } ways[] = {{"Ctrl-]", 0, 120}, {"SIGTERM", SIGTERM, 120}, {"SIGHUP", SIGHUP, 120}, {"SIGSEGV", SIGSEGV, 128 + SIGSEGV}};
+  } ways[] = {{"Ctrl-]", 0, 120},
+              {"SIGTERM", SIGTERM, 120},
+              {"SIGHUP", SIGHUP, 120},
+              {"SIGSEGV", SIGSEGV, 128 + SIGSEGV},
+              {"SIGQUIT from another process", SIGQUIT, 128 + SIGQUIT}};
   for (const char* method : {"kitty", "symbols"}) {
     for (const Way& way : ways) {
       PtyRun run(title_binary, title_arguments(method), truecolor, {});

@@ -107,6 +107,8 @@ int PtyRun::end_by_signal(int signal_number) {
   return wait_for_end();
 }
 
+int PtyRun::finish() { return wait_for_end(); }
+
 int PtyRun::wait_for_end() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool open = true;

@@ -40,6 +40,8 @@ class PtyRun {
   int stop();
   // The same after sending the program `signal_number`.
   int end_by_signal(int signal_number);
+  // The same, sending nothing: the program ends by itself.
+  int finish();
 
   const std::string& bytes() const { return bytes_; }
   // The terminal's line discipline (canonical input, echo, signal keys) is as it was at the
