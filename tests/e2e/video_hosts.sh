@@ -4,7 +4,8 @@
 # is short, records every refresh of the run and its sound: the video is as long as the run,
 # one frame per 1/70 s, and its decoded sound is the --record-audio WAV sample for sample.
 # Then a disk that fills up during a headless recording (a tiny tmpfs, only where this runs
-# as root): the run ends with status 122, says so and leaves no broken file behind.
+# as root): the run ends with status 122, says so and leaves no broken file behind; so does a
+# run whose WAV and snapshots find the disk full.
 # Arguments: title binary, setup binary, source folder. Exit 77 when ffmpeg's tools are missing.
 set -u
 title=$(realpath "${1:?title binary}")
@@ -85,6 +86,21 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k tmpfs "$work/tiny" 2>/dev/n
   grep -q "^title: --record-video: cannot write $work/tiny/run.mkv: No space left on device; the incomplete recording was removed$" \
     "$work/full.err" || { fail "no clear message of the full disk:"; cat "$work/full.err"; }
   [ ! -e "$work/tiny/run.mkv" ] || fail "the broken recording was left behind"
+  # The disk filled to the last block: the WAV and the snapshots fail too, leave no file under
+  # their names (no 0-byte snapshot, no WAV shorter than its header says) and no part beside.
+  echo earlier >"$work/tiny/earlier.txt"
+  dd if=/dev/zero of="$work/tiny/filler" bs=4k 2>/dev/null
+  timeout 120 "$title" --display=none --quiet --dos-dir="$source/disk" --record-audio="$work/tiny/run.wav" \
+    --keys="snap:$work/tiny/s.png snap:$work/tiny/earlier.txt x q" 2>"$work/full.err"
+  status=$?
+  [ "$status" = 122 ] || fail "a full disk ended the snapshot and WAV run with $status, not 122"
+  grep -q "^title: --keys snap: cannot write $work/tiny/s.png: .*No space left on device" "$work/full.err" ||
+    { fail "no clear message of the snapshot on the full disk:"; cat "$work/full.err"; }
+  grep -q "^title: --record-audio: cannot write $work/tiny/run.wav: No space left on device; the incomplete recording was removed$" \
+    "$work/full.err" || { fail "no clear message of the WAV on the full disk:"; cat "$work/full.err"; }
+  [ ! -e "$work/tiny/s.png" ] && [ ! -e "$work/tiny/run.wav" ] || fail "a broken output was left behind"
+  [ "$(cat "$work/tiny/earlier.txt")" = earlier ] || fail "the earlier file under a snapshot's name was not kept"
+  ls -A "$work/tiny" | grep -q '^\.vornake-part-' && fail "an unfinished part was left: $(ls -A "$work/tiny")"
 else
   echo "full-disk part skipped: mounting a small tmpfs needs root"
 fi
