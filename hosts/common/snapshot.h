@@ -28,8 +28,9 @@ inline std::optional<SnapshotKind> snapshot_kind(std::string_view path) {
 
 class FlashFilter;
 
-// Writes FILE.png or FILE.txt by the file's ending; throws std::runtime_error on failure. A
-// picture is written in the colours `filter` shows (the model's own without one).
+// Writes FILE.png or FILE.txt by the file's ending, beside its name and put in place when
+// complete (output_file.h); throws std::runtime_error on failure, and the name then holds what
+// it held before. A picture is written in the colours `filter` shows (the model's own without one).
 void write_snapshot(const std::string& path, FlashFilter* filter = nullptr);
 void write_png(const std::string& path, const pc::RgbFrame& frame);
 // The text grid of the visible page, one line per row with trailing blanks kept.

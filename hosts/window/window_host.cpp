@@ -169,7 +169,7 @@ class WindowHost final : public Host {
       return;
     }
     turn();
-    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) return;
+    if (feed_script() == KeyScript::Turn::delivered) return;
     pump(0);
     stop_if_requested();
     if (key_waiting()) return;
@@ -366,6 +366,16 @@ class WindowHost final : public Host {
     if (!recording_ || stop_thrown_) return pc::advance_clock_to(until);
     try {
       recording_->advance_to(until);
+    } catch (const pc::HostStop&) {
+      stop_thrown_ = true;
+      throw;
+    }
+  }
+
+  // The key script's turn; a snapshot that cannot be written ends the run with its stop.
+  KeyScript::Turn feed_script() {
+    try {
+      return script_.feed(pc::machine_now());
     } catch (const pc::HostStop&) {
       stop_thrown_ = true;
       throw;
