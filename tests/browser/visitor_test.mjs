@@ -235,6 +235,11 @@ test('after one visit the page runs offline; a rebuilt page is served its new fi
     const context = await browser.newContext();
     const page = await open(context, 'program=title&gentle=0', local.url);
     await until(page, () => window.vornake.waiting, 'the opening online');
+    // An installable web app: the manifest parses, and only the test's private profile keeps
+    // the browser from offering to install it.
+    const cdp = await context.newCDPSession(page);
+    assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, []);
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors.map((e) => e.errorId), ['in-incognito']);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await until(page, () => navigator.serviceWorker.controller !== null, 'the worker taking the page');
     await context.setOffline(true);

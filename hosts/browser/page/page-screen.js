@@ -80,7 +80,7 @@ window.vornakeScreen = ({ state, embed, square, word, programName, module }) => 
     if (text === state.screenText) return;
     const before = state.screenText.split('\n');
     state.screenText = text;
-    screenText.textContent = word('screenTextHeading') + '\n' + text;
+    screenText.textContent = text;
     const news = text.split('\n').filter((line) => line && !before.includes(line)).map((line) => line.trim());
     if (news.length) screenNews.textContent = news.join('\n');
     describe();
