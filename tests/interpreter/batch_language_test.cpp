@@ -165,8 +165,9 @@ const LanguageCase cases[] = {
      {{"A/SUB/EINS.TXT", "1"}, {"A/SUB/UNTER/", ""}},
      "DIR SUB",
      {"", " Datentr" + ae + "ger in Laufwerk A hat keine Bezeichnung", " Verzeichnis von A:\\SUB", "",
-      ".                <DIR>   06.04.92  12:00", "..               <DIR>   06.04.92  12:00",
-      "EINS     TXT            1 06.04.92  12:00", "UNTER            <DIR>   06.04.92  12:00", "        4 Datei(en)"},
+      ".            <DIR>     06.04.92  12:00", "..           <DIR>     06.04.92  12:00",
+      "EINS     TXT         1 06.04.92  12:00", "UNTER        <DIR>     06.04.92  12:00",
+      "        4 Datei(en)           1 Byte"},
      {},
      0},
     {"ChoiceFromDos6",
@@ -189,11 +190,9 @@ void set_all_times(const fs::path& root) {
   fs::last_write_time(root, noon);
 }
 
-// DIR's last line ends with the host's free space: only its file count is compared.
+// DIR's last line holds the host's free space: it is not compared.
 Strings without_free_space(Strings lines) {
-  for (std::string& l : lines)
-    if (const auto at = l.find(" Datei(en) "); at != std::string::npos && l.ends_with(" Byte frei"))
-      l.resize(at + 10);
+  std::erase_if(lines, [](const std::string& l) { return l.ends_with(" Byte frei"); });
   return lines;
 }
 

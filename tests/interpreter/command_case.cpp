@@ -51,7 +51,11 @@ void run_command_case(const CommandCase& c) {
   const int exit_code = pc::run_command_interpreter(shell_command_tail(c.command));
   zone ? ::setenv("TZ", saved_zone.c_str(), 1) : ::unsetenv("TZ");
   ::tzset();
-  EXPECT_EQ(screen_lines(), c.screen);
+  // DIR's free bytes are the host's: the line is compared without its number.
+  std::vector<std::string> screen = screen_lines();
+  for (std::string& l : screen)
+    if (l.ends_with(" Byte frei") && l.find_first_not_of(" 0123456789") == l.size() - 9) l = "# Byte frei";
+  EXPECT_EQ(screen, c.screen);
   EXPECT_EQ(tree.listing("C"), c.c_folder);
   EXPECT_EQ(exit_code, c.exit_code);
   EXPECT_TRUE(host.keys.empty()) << "keys left over";

@@ -1,7 +1,8 @@
 // One case of the interpreter's command tables: the drives' folders laid out, one command run
 // through "/C" (keys typed on the modelled keyboard when a case gives them), then the screen,
 // the C: folder and the exit code compared. A: is the folder "A" of the case (the DOS current
-// directory), C: the folder "C"; every entry has the time 6 April 1992, 12:00, in UTC.
+// directory), C: the folder "C"; every entry has the time 6 April 1992, 12:00, in UTC. DIR's
+// line of free bytes, the host's, is compared as "# Byte frei".
 #pragma once
 #include <ostream>
 #include <string>

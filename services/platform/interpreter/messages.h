@@ -42,7 +42,10 @@ inline constexpr std::string_view volume_none = " Datentr\x84" "ger in Laufwerk 
 inline constexpr std::string_view volume_none_end = " hat keine Bezeichnung";
 inline constexpr std::string_view directory_of = " Verzeichnis von ";
 inline constexpr std::string_view files_count = " Datei(en)";
+inline constexpr std::string_view bytes_word = " Byte";
 inline constexpr std::string_view bytes_free = " Byte frei";
+inline constexpr std::string_view total_listed = "Anzahl der angezeigten Dateien:";  // DIR /S
+inline constexpr std::string_view continuing = "Fortsetzung von ";                   // DIR /P, after a page
 inline constexpr std::string_view file_creation_error = "Fehler beim Anlegen der Datei";
 inline constexpr std::string_view pipe_file_error = "Fehler beim Anlegen der Zwischendatei f\x81" "r die Pipe";
 // Then the device's name and cannot_output: "Kein Drucker angeschlossen: LPT1 kann nichts ausgeben".
