@@ -137,14 +137,8 @@ void command_if(Session& s, std::string_view rest) {
 void command_goto(Session& s, std::string_view rest) {
   if (!s.batch) return;  // typed at the prompt it does nothing
   const std::string_view wanted = label_word(skip_separators(rest));
-  Batch& b = *s.batch;
-  if (!b.labels) {
-    b.labels.emplace();
-    for (std::size_t i = 0; i < b.lines.size(); ++i)
-      if (std::string label = label_of(b.lines[i]); !label.empty()) b.labels->try_emplace(std::move(label), i + 1);
-  }
-  if (const auto found = b.labels->find(wanted); found != b.labels->end()) {
-    b.next = found->second;
+  if (const auto found = s.batch->file->label(wanted)) {
+    s.batch->next = *found;
     return;
   }
   write_line(text::label_not_found);

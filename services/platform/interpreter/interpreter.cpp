@@ -51,38 +51,13 @@ const std::vector<std::string_view>& builtin_names() {
   return names;
 }
 
-// The lines of a batch file: up to the end-of-file byte 1Ah, split at line feeds, carriage
-// returns dropped.
-std::optional<std::vector<std::string>> read_batch_lines(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  // Block by block, each line kept only as far as a command line reaches (127 characters):
-  // a batch file with a huge line costs no more memory than one with a short one.
-  std::vector<std::string> lines;
-  std::string line;
-  bool in_line = false;
-  std::vector<char> block(65536);
-  for (bool ended = false; !ended && in;) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
-      const char c = block[static_cast<std::size_t>(i)];
-      if (c == '\x1A') {
-        ended = true;
-        break;
-      }
-      if (c == '\n') {
-        lines.push_back(std::move(line));
-        line.clear();
-        in_line = false;
-        continue;
-      }
-      in_line = true;
-      if (c != '\r' && line.size() < command_line_limit) line += c;
-    }
-  }
-  if (in.bad()) return std::nullopt;
-  if (in_line) lines.push_back(std::move(line));
-  return lines;
+// Built-in commands that neither write to a drive nor wait for a key: after them a batch
+// file's kept lines still stand for the file. Any other command (a new one too) may change it;
+// IF, FOR and CALL run their commands through run_simple_command, which looks at those.
+constexpr std::string_view reading_only[] = {"ECHO", "REM", "SET",  "IF",  "GOTO", "SHIFT", "CLS",  "EXIT",  "CD",
+                                             "CHDIR", "TYPE", "DIR", "CALL", "FOR", "VER",  "PATH",  "PROMPT"};
+bool leaves_files_alone(std::string_view name) {
+  return std::find(std::begin(reading_only), std::end(reading_only), name) != std::end(reading_only);
 }
 
 // COMMAND or COMMAND.COM, in any folder: the model's interpreter is built in, so it runs
@@ -127,10 +102,8 @@ void run_external(Session& s, const std::string& name, std::string_view rest) {
       if (at.error != DosError::none || !std::filesystem::is_regular_file(at.host_path, ec)) continue;
       found = true;
       if (t.size() > 4 && t.compare(t.size() - 4, 4, ".BAT") == 0) {
-        if (auto lines = read_batch_lines(at.host_path)) {
-          start_batch(s, name, std::move(*lines), split_words(rest));
-          return;
-        }
+        start_batch(s, name, at.host_path, split_words(rest));
+        return;
       }
       break;
     }
@@ -143,9 +116,9 @@ void run_external(Session& s, const std::string& name, std::string_view rest) {
 
 // What run_batch_line makes of a line that needs no substitution, when that is a built-in
 // command without redirections: it takes the same steps.
-Batch::PreparedLine prepare_line(std::string_view raw) {
-  Batch::PreparedLine p;
-  p.kind = Batch::PreparedLine::each_time;
+PreparedLine prepare_line(std::string_view raw) {
+  PreparedLine p;
+  p.kind = PreparedLine::each_time;
   const std::string_view line = raw.substr(0, std::min(raw.size(), command_line_limit));
   if (line.find('%') != std::string_view::npos) return p;
   std::string_view view = trim_blanks(line);
@@ -161,7 +134,8 @@ Batch::PreparedLine prepare_line(std::string_view raw) {
   const auto named = std::find_if(std::begin(builtins), std::end(builtins),
                                   [&](const Builtin& b) { return b.name.data() == word.builtin.data(); });
   if (named == std::end(builtins) || named->name == "CHOICE") return p;  // CHOICE depends on the DOS version
-  p.kind = Batch::PreparedLine::as_written;
+  p.kind = PreparedLine::as_written;
+  p.may_change_files = !leaves_files_alone(named->name);
   p.from = static_cast<std::uint8_t>(view.data() - line.data());
   p.length = static_cast<std::uint8_t>(view.size());
   p.rest = static_cast<std::uint8_t>(word.rest.data() - line.data());
@@ -197,18 +171,21 @@ void run_batch_line(Session& s, std::string_view raw) {
 void run_batches(Session& s) {
   while (s.batch && !s.leaving) {
     Batch& b = *s.batch;
-    if (b.next >= b.lines.size()) {
+    const std::uint64_t at = b.next;
+    const BatchFile::Read read = b.file->line_at(at);
+    if (read.status != BatchFile::Status::line) {
+      if (read.status == BatchFile::Status::missing) write_line(text::batch_file_missing);
       s.batch.reset();
       s.echo = true;  // the interactive prompt is always shown again
       break;
     }
-    const std::size_t at = b.next++;
-    if (b.prepared.size() != b.lines.size()) b.prepared.resize(b.lines.size());
-    Batch::PreparedLine& p = b.prepared[at];
-    if (p.kind == Batch::PreparedLine::not_yet) p = prepare_line(b.lines[at]);
-    if (p.kind == Batch::PreparedLine::as_written) {
+    BatchLine& l = *read.line;
+    b.next = l.next;
+    if (l.prepared.kind == PreparedLine::not_yet) l.prepared = prepare_line(l.text);
+    if (l.prepared.kind == PreparedLine::as_written) {
+      const PreparedLine p = l.prepared;
       // The command gets its own copy of the line: it may start another batch file.
-      const std::string line = b.lines[at].substr(0, p.from + p.length);
+      const std::string line = l.text.substr(0, p.from + p.length);
       if (s.echo && !p.quiet) {
         if (!at_line_start()) new_line();
         new_line();
@@ -216,18 +193,19 @@ void run_batches(Session& s) {
         write_line(std::string_view(line).substr(p.from));
       }
       if (p.jump) {
-        b.next = p.jump;  // this GOTO found its label before: the lines have not changed
+        b.next = p.jump;  // this GOTO found its label before, and the file has not changed since
       } else {
+        if (p.may_change_files) note_files_may_change();
         const CommandFunction run = builtins[p.builtin].run;
         const std::size_t id = b.id;
         run(s, std::string_view(line).substr(p.rest));
         // A GOTO that found its label (the batch file goes on) remembers where it went.
         if (run == command_goto && s.batch && s.batch->id == id && !s.leaving)
-          s.batch->prepared[at].jump = static_cast<std::uint32_t>(s.batch->next);
+          if (BatchLine* again = s.batch->file->kept(at)) again->prepared.jump = s.batch->next;
       }
     } else {
-      // The line is read before any command of it runs (one can start another batch file).
-      run_batch_line(s, b.lines[at]);
+      // The line is read (substituted into a string of its own) before any command of it runs.
+      run_batch_line(s, l.text);
     }
     // A host turn per line keeps a window responsive, and closable, even in a GOTO loop that
     // neither writes nor reads a key; the headless host counts machine time for it.
@@ -251,17 +229,20 @@ std::optional<std::string> environment_value(const Session& s, std::string_view 
   return std::string(*value);
 }
 
-void start_batch(Session& s, std::string name, std::vector<std::string> lines, std::vector<std::string> arguments) {
+void start_batch(Session& s, std::string name, std::filesystem::path file, std::vector<std::string> arguments) {
   Batch b;
   b.parameters.push_back(std::move(name));
   for (auto& a : arguments) b.parameters.push_back(std::move(a));
-  b.lines = std::move(lines);
+  b.file = std::make_unique<BatchFile>(std::move(file));
   b.id = ++s.batches_started;
   s.batch = std::move(b);
 }
 
 void run_command(Session& s, std::string_view line) {
-  if (has_pipe_or_redirection(line)) return run_with_redirections(s, line);
+  if (has_pipe_or_redirection(line)) {
+    note_files_may_change();  // an output may go into a batch file
+    return run_with_redirections(s, line);
+  }
   run_simple_command(s, line);
 }
 
@@ -282,10 +263,12 @@ void run_simple_command(Session& s, std::string_view line) {
   for (const Builtin& b : builtins) {
     // The name split_command found is one of these very views.
     if (word.builtin.data() == b.name.data() && (b.name != "CHOICE" || dos_major_version() >= first_dos_with_choice)) {
+      if (!leaves_files_alone(b.name)) note_files_may_change();
       b.run(s, word.rest);
       return;
     }
   }
+  note_files_may_change();
   run_external(s, word.name, word.rest);
 }
 

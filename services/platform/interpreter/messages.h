@@ -21,6 +21,7 @@ inline constexpr std::string_view cannot_remove_directory =
 inline constexpr std::string_view duplicate_or_not_found = "Doppelter Dateiname oder Datei nicht gefunden";
 inline constexpr std::string_view syntax_error = "Syntaxfehler";
 inline constexpr std::string_view label_not_found = "Sprungmarke nicht gefunden";
+inline constexpr std::string_view batch_file_missing = "Stapelverarbeitungsdatei fehlt";
 inline constexpr std::string_view parameter_missing = "Erforderlicher Parameter fehlt";
 inline constexpr std::string_view too_many_parameters = "Zu viele Parameter";
 inline constexpr std::string_view parameter_count = "Ung\x81" "ltige Anzahl von Parametern";

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "services/platform/dos_environment.h"
+#include "services/platform/interpreter/batch_file.h"
 #include "services/platform/dos_name_key.h"
 
 namespace vornake::pc::interpreter {
@@ -17,23 +20,9 @@ namespace vornake::pc::interpreter {
 struct Batch {
   std::vector<std::string> parameters;  // %0 (the name as given), %1, ...
   std::size_t shift = 0;                // SHIFT moves %0-%9 along the parameters
-  std::vector<std::string> lines;
-  std::size_t next = 0;                 // the line to run next
+  std::unique_ptr<BatchFile> file;
+  std::uint64_t next = 0;               // the byte offset of the line to run next
   std::size_t id = 0;                   // later starts have higher numbers
-  // The line after each label's first definition, by label, made at the first GOTO: the lines
-  // never change while the batch file runs, and a loop jumps many times.
-  std::optional<std::unordered_map<std::string, std::size_t, DosNameHash, DosNameEqual>> labels;
-  // A line without percent signs comes to the same command every time it runs: where that
-  // stands in the line and which built-in command it is, worked out at the line's first run.
-  struct PreparedLine {
-    enum : std::uint8_t { not_yet, as_written, each_time } kind = not_yet;
-    bool quiet = false;                 // it began with "@"
-    std::uint8_t from = 0, length = 0;  // the command text, as ECHO ON shows it
-    std::uint8_t rest = 0;              // where the text after the command's name begins
-    std::uint8_t builtin = 0;
-    std::uint32_t jump = 0;  // a GOTO's line to go on with, once it has found its label
-  };
-  std::vector<PreparedLine> prepared;  // by line, made with the first line run
 };
 
 struct Session {
@@ -53,8 +42,9 @@ struct Session {
 void run_command(Session& s, std::string_view line);
 // Runs one command without looking for pipes or redirections.
 void run_simple_command(Session& s, std::string_view line);
-// Starts a batch file: it replaces the batch being run, if any.
-void start_batch(Session& s, std::string name, std::vector<std::string> lines, std::vector<std::string> arguments);
+// Starts the batch file at `file` (a host path) from its first line: it replaces the batch
+// being run, if any. Its lines are read from the file as they are run.
+void start_batch(Session& s, std::string name, std::filesystem::path file, std::vector<std::string> arguments);
 // Runs the current batch file, and those it goes on to, line by line until it ends or EXIT.
 void run_batches(Session& s);
 // Whether a batch file was started since `batches_started` had the value `before` and is the
