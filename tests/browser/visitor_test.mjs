@@ -59,6 +59,13 @@ test('the landing: a heading, the flash notice, the programs with their keys, a 
   await page.reload();
   await ready(page);
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en', 'the choice of language is remembered');
+  // The gentle switch is remembered too: the title then starts gentle, without asking.
+  assert.equal(await page.getAttribute('#gentle', 'aria-checked'), 'false');
+  await page.click('#gentle');
+  assert.equal(await page.getAttribute('#gentle', 'aria-checked'), 'true');
+  await page.goto(server.url + '/index.html?program=title');
+  await until(page, () => window.vornake && window.vornake.waiting, 'the title starting gentle');
+  assert.deepEqual(await page.evaluate(() => [window.vornake.gentle, document.getElementById('flash-choice').hidden]), [true, true]);
   await context.close();
 });
 
@@ -199,6 +206,7 @@ test('a screen reader finds the screen as a named image, setup\'s menu text and 
   assert.ok(axNames(tree).some((n) => n.includes('...1, UM DAS SETUP AUSZUFÜHREN')), 'setup\'s menu in the accessibility tree');
   const image = tree.find((n) => n.role && n.role.value === 'image' && n.name && /setup/.test(n.name.value));
   assert.ok(image, 'the screen is an image named for the program');
+  assert.ok(tree.some((n) => n.role && n.role.value === 'switch' && n.name && n.name.value === 'Gentle flashes'), 'the gentle switch by its name');
   const live = await page.evaluate(() => [...document.querySelectorAll('[aria-live]')].map((e) => e.textContent).join('\n'));
   assert.match(live, /UM DAS SETUP AUSZUFÜHREN/, 'the live region holds the text');
   // Only what is new is told: after "1" the question for the floppy drive, not the menu again.
