@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv) {
   const vornake::host::ProgramDescription program{
-      "setup", "VORNAKE installer", &vornake::setup::requirements, &vornake::setup::setup_main};
+      "setup", "VORNAKE installer", &vornake::setup::requirements, &vornake::setup::setup_main, "-.BAT"};
   return vornake::host::run_host(argc, argv, program);
 }

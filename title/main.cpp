@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv) {
   const vornake::host::ProgramDescription program{
-      "title", "VORNAKE title presenter", &vornake::title::requirements, &vornake::title::title_main};
+      "title", "VORNAKE title presenter", &vornake::title::requirements, &vornake::title::title_main, "Titel.dat"};
   return vornake::host::run_host(argc, argv, program);
 }

@@ -84,6 +84,9 @@ struct ProgramDescription {
   const char* summary;
   const ProgramRequirements* requirements;
   MainRoutine main;
+  // The file of the disk the program cannot do its work without, looked for in the DOS current
+  // directory ("Titel.dat", "-.BAT"): a run that ends for want of it gets a hint (run_hints.h).
+  const char* disk_file = nullptr;
 };
 
 // Parses the host options, powers the PC model on, runs the program and returns the status.

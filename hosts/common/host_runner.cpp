@@ -12,6 +12,7 @@
 #include "hosts/common/key_script.h"
 #include "hosts/common/option_values.h"
 #include "hosts/common/path_checks.h"
+#include "hosts/common/run_hints.h"
 #include "hosts/common/stop_once.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/common/video_output.h"
@@ -159,7 +160,7 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
                                         "max for no pacing")
       ->type_name("FACTOR|max");
   app.add_option("--machine", machine_text,
-                 "The modelled PC: dos=1-9, cpu=8086|286|386, memory=0-640 (KB), fpu=yes|no, "
+                 "The modelled PC: dos=1-9, cpu=8086|8088|286|386, memory=0-640 (KB), fpu=yes|no, "
                  "adapter=vga|ega|ega-mono|cga|mda|hercules, display-memory=64|128|192|256, start-mode=0-3|7, "
                  "comspec=default|none")
       ->type_name("KEY=VALUE,...");
@@ -289,6 +290,7 @@ int run_host(int argc, char** argv, const ProgramDescription& program) {
   }
   host->close(outcome);
   if (!outcome.message.empty() && (outcome.host_stop || !host->leaves_message_on_terminal())) std::cerr << outcome.message << "\n";
+  if (const auto hint = missing_disk_file_hint(program, outcome)) std::cerr << *hint << "\n";
   // An output that was asked for and could not be written outweighs how the program ended:
   // a script must not take a run whose recording is lost for a good one.
   const auto failures = take_output_failures();

@@ -72,6 +72,7 @@ std::string expand_home(const std::string& path) {
 void parse_machine_option(const std::string& text, pc::MachineConfig& config) {
   std::istringstream in(text);
   std::string item;
+  bool start_mode_given = false;
   while (std::getline(in, item, ',')) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
@@ -82,9 +83,11 @@ void parse_machine_option(const std::string& text, pc::MachineConfig& config) {
       // The DOS major version as function 30h reports it; 1 stands for DOS 1.x (which reports 0).
       config.dos_major = static_cast<int>(parse_bounded(what, value, 1, 9));
     } else if (same_letters(key, "cpu")) {
+      // The 8088 is the 8086 with an 8-bit bus: the same processor class to a program, which
+      // the model, keeping no bus timing, runs alike.
       static constexpr std::pair<std::string_view, pc::Cpu> cpus[] = {
           {"8086", pc::Cpu::i8086}, {"8088", pc::Cpu::i8086}, {"286", pc::Cpu::i286}, {"386", pc::Cpu::i386}};
-      config.cpu = pick(what, value, cpus, "8086, 286 or 386");
+      config.cpu = pick(what, value, cpus, "8086, 8088, 286 or 386");
     } else if (same_letters(key, "memory")) {
       // Conventional memory in KB: a PC has at most 640 of it.
       config.memory_kb = static_cast<unsigned>(parse_bounded(what + " (KB)", value, 0, 640));
@@ -104,6 +107,7 @@ void parse_machine_option(const std::string& text, pc::MachineConfig& config) {
       static constexpr std::pair<std::string_view, std::uint8_t> modes[] = {
           {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"7", 7}};
       config.start_mode = pick(what, value, modes, "0, 1, 2, 3 or 7");
+      start_mode_given = true;
     } else if (same_letters(key, "comspec")) {
       static constexpr std::pair<std::string_view, bool> choices[] = {{"default", true}, {"none", false}};
       config.default_comspec = pick(what, value, choices, "default or none");
@@ -112,6 +116,22 @@ void parse_machine_option(const std::string& text, pc::MachineConfig& config) {
                                   "; the keys are dos, cpu, memory, fpu, adapter, display-memory, start-mode and comspec");
     }
   }
+  // A start mode the card cannot be in is refused rather than quietly changed: a colour EGA or
+  // a CGA drives a colour monitor and has no mode 7, a monochrome card has only mode 7.
+  if (!start_mode_given) return;
+  const bool colour_only = config.adapter == pc::Adapter::ega || config.adapter == pc::Adapter::cga;
+  const bool mono_only = config.adapter == pc::Adapter::mda || config.adapter == pc::Adapter::hercules;
+  const char* card = config.adapter == pc::Adapter::ega   ? "ega"
+                     : config.adapter == pc::Adapter::cga ? "cga"
+                     : config.adapter == pc::Adapter::mda ? "mda"
+                                                          : "hercules";
+  if (colour_only && config.start_mode == 7)
+    throw std::invalid_argument(std::string("--machine adapter=") + card +
+                                " cannot start in start-mode=7, the monochrome text mode (its monitor is a colour "
+                                "one); adapter=ega-mono is an EGA with a monochrome monitor, adapter=vga has both");
+  if (mono_only && config.start_mode != 7)
+    throw std::invalid_argument(std::string("--machine adapter=") + card + " has only the monochrome text mode: "
+                                "start-mode=7, not " + std::to_string(config.start_mode));
 }
 
 }  // namespace vornake::host

@@ -265,6 +265,8 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
       host = memory->host_path;
     } else {
       ResolvedPath found = dos_resolve_existing(name);
+      if (found.error == DosError::file_not_found || found.error == DosError::path_not_found)
+        dos_note_missing(dos_parse_path(name).path);
       if (found.error != DosError::none) return fail(static_cast<std::uint16_t>(found.error));
       host = std::move(found.host_path);
       regular_file = found.listed_regular_file;

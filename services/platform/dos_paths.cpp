@@ -354,4 +354,18 @@ ResolvedPath dos_resolve_for_create(const DosPath& path) {
   return {DosError::none, folder.host_path / name};
 }
 
+void dos_note_missing(const DosPath& path) {
+  MissingFile missing;
+  if (!path.components.empty()) {
+    missing.name = path.components.back();
+    DosPath parent = path;
+    parent.components.pop_back();
+    const ResolvedPath folder = dos_resolve(parent);
+    std::error_code ec;
+    if (folder.error == DosError::none && fs::is_directory(folder.host_path, ec))
+      missing.host_folder = folder.host_path.string();
+  }
+  machine.dos.last_missing = std::move(missing);
+}
+
 }  // namespace vornake::pc

@@ -128,6 +128,9 @@ ResolvedPath dos_resolve_existing(std::string_view dos_name);
 // Where a file or folder of this path is (or would be) on the host: the existing entry when
 // there is one, else the existing parent folder with the path's upper-case last name.
 ResolvedPath dos_resolve_for_create(const DosPath& path);
+// Keeps the path's last name and the host folder it was looked for in as the machine's last
+// missing file (a file an open did not find, a command the interpreter did not find).
+void dos_note_missing(const DosPath& path);
 // A folder's entries as DOS sees them, sorted by name, as they stood when the range was made:
 // what the command writes afterwards does not show in it. Each DosEntry is made when the walk
 // reaches it, so a folder of any size costs its listing (16 bytes a name) and never a DosEntry

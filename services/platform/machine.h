@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,6 +170,14 @@ struct ExecRecord {
   std::string tail;
 };
 
+// The last file or command a DOS open or the command interpreter looked for and did not find,
+// and the host folder it was looked for in: what a host names when a run ends for want of a
+// file of the disk.
+struct MissingFile {
+  std::string name;         // the DOS name, upper case ("TITEL.DAT")
+  std::string host_folder;  // "" when the folder itself is not there
+};
+
 struct DosState {
   int major_version = 5;
   std::vector<std::string> environment;
@@ -176,6 +185,7 @@ struct DosState {
   std::array<DosDrive, 26> drives{};
   int current_drive = -1;      // 0 = A:; -1 until the drive table is first needed
   ExecRecord last_exec;
+  std::optional<MissingFile> last_missing;
   std::shared_ptr<DosFileSystem> files;  // made at the first file call after power-on
   std::set<std::string> swept_folders;   // host folders cleared of copies left by killed runs
 };

@@ -94,7 +94,7 @@ TEST_F(OptionChecks, BadValuesFoldersAndOutputsAreRefusedNamingTheOption) {
       {{"--machine=memory=-1"}, "--machine memory (KB) is 0-640, not '-1'"},
       {{"--machine=memory=+5"}, "--machine memory (KB) is 0-640"},
       {{"--machine=memory= 5"}, "--machine memory (KB) is 0-640"},
-      {{"--machine=cpu=486"}, "--machine cpu is 8086, 286 or 386, not '486'"},
+      {{"--machine=cpu=486"}, "--machine cpu is 8086, 8088, 286 or 386, not '486'"},
       {{"--machine=display-memory=96"}, "--machine display-memory (KB) is 64, 128, 192 or 256"},
       {{"--machine=start-mode=4"}, "--machine start-mode is 0, 1, 2, 3 or 7"},
       {{"--machine=sound=yes"}, "--machine has no key 'sound'; the keys are dos, cpu"},
@@ -181,6 +181,47 @@ TEST_F(OptionChecks, GoodValuesAreTakenAndHomeIsExpanded) {
     const Parsed c = parse(given);
     ASSERT_EQ(c.status, std::nullopt) << c.err;
     EXPECT_EQ(c.options.terminal_captions, meant) << (given.empty() ? "none" : given.back());
+  }
+}
+
+// A start mode the card cannot be in is refused, in either order of the keys, before the run;
+// one the card has is taken as given, and a card named alone starts in its own mode.
+TEST_F(OptionChecks, AStartModeTheAdapterCannotBeInIsRefused) {
+  struct Refused {
+    const char* machine;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {"adapter=ega,start-mode=7", "--machine adapter=ega cannot start in start-mode=7, the monochrome text mode"},
+      {"start-mode=7,adapter=EGA", "--machine adapter=ega cannot start in start-mode=7"},
+      {"adapter=cga,start-mode=7", "--machine adapter=cga cannot start in start-mode=7"},
+      {"adapter=mda,start-mode=3", "--machine adapter=mda has only the monochrome text mode: start-mode=7, not 3"},
+      {"start-mode=0,adapter=hercules", "--machine adapter=hercules has only the monochrome text mode"},
+  };
+  for (const Refused& r : refused) {
+    const Parsed p = parse({std::string("--machine=") + r.machine});
+    EXPECT_EQ(p.status, std::optional<int>(exit_usage)) << r.machine;
+    EXPECT_NE(p.err.find(r.message), std::string::npos) << r.machine << " said: " << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+  struct Taken {
+    const char* machine;
+    pc::Adapter adapter;
+    std::uint8_t start_mode;
+  };
+  const Taken taken[] = {
+      {"adapter=vga,start-mode=7", pc::Adapter::vga, 7},
+      {"start-mode=7", pc::Adapter::vga, 7},
+      {"adapter=ega-mono,start-mode=7", pc::Adapter::ega_mono, 7},
+      {"adapter=mda,start-mode=7", pc::Adapter::mda, 7},
+      {"adapter=ega,start-mode=1", pc::Adapter::ega, 1},
+      {"adapter=cga,start-mode=2", pc::Adapter::cga, 2},
+  };
+  for (const Taken& t : taken) {
+    const Parsed p = parse({std::string("--machine=") + t.machine});
+    ASSERT_EQ(p.status, std::nullopt) << t.machine << ": " << p.err;
+    EXPECT_EQ(p.options.machine.adapter, t.adapter) << t.machine;
+    EXPECT_EQ(p.options.machine.start_mode, t.start_mode) << t.machine;
   }
 }
 

@@ -108,7 +108,8 @@ void run_external(Session& s, const std::string& name, std::string_view rest) {
       break;
     }
   }
-  (void)found;  // a program that is there but cannot run gets the same answer as a missing one
+  // A program that is there but cannot run gets the same answer as a missing one.
+  if (!found && parsed.error == DosError::none) dos_note_missing(parsed.path);
   // Nothing ran, so the error level stays what the last program left.
   write_line(text::bad_command);
   s.not_found = true;
