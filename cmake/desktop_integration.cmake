@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Desktop integration, installed with the programs and in the .deb: a desktop entry for each
 # program, the icon in the usual hicolor sizes (made from the title picture by titel_convert),
 # AppStream metadata, manual pages made by help2man from the programs' own --help (the option
@@ -25,48 +26,45 @@ if(TARGET titel_convert)
   endforeach()
 endif()
 
-# Manual pages: help2man runs the built programs with --help and --version (in a sanitizer
-# build without the leak report at exit); gzip -n keeps the pages the same from build to build.
+# Manual pages: help2man runs the built programs with --help (in a sanitizer build without the
+# leak report at exit); gzip -n keeps the pages the same from build to build. The pages carry the
+# installed commands' names, vornake-title and vornake-setup: help2man reads the program's help
+# through a small command of that name in the build tree, and the page's include file gives the
+# launcher's synopsis.
 find_program(VORNAKE_HELP2MAN help2man)
 find_program(VORNAKE_GZIP gzip)
 if(VORNAKE_HELP2MAN AND VORNAKE_GZIP)
   set(VORNAKE_MAN_PAGES
-      "title|VORNAKE title presenter on a modelled DOS PC|${VORNAKE_DESKTOP_DIR}/title.h2m"
-      "setup|VORNAKE installer on a modelled DOS PC|${VORNAKE_DESKTOP_DIR}/setup.h2m")
+      "vornake-title|title|VORNAKE title presenter on a modelled DOS PC|${VORNAKE_DESKTOP_DIR}/vornake-title.h2m"
+      "vornake-setup|setup|VORNAKE installer on a modelled DOS PC|${VORNAKE_DESKTOP_DIR}/vornake-setup.h2m")
   if(TARGET titel_convert)
-    list(APPEND VORNAKE_MAN_PAGES "titel_convert|convert the VORNAKE title picture between PNG and Titel.dat|")
+    list(APPEND VORNAKE_MAN_PAGES "titel_convert|titel_convert|convert the VORNAKE title picture between PNG and Titel.dat|")
   endif()
   foreach(page ${VORNAKE_MAN_PAGES})
     string(REPLACE "|" ";" parts "${page}")
-    list(GET parts 0 program)
-    list(GET parts 1 summary)
-    list(GET parts 2 include)
-    set(man ${VORNAKE_DESKTOP_OUT}/man/${program}.1)
+    list(GET parts 0 command)
+    list(GET parts 1 program)
+    list(GET parts 2 summary)
+    list(GET parts 3 include)
+    set(man ${VORNAKE_DESKTOP_OUT}/man/${command}.1)
     set(include_args)
     if(include)
       set(include_args --include=${include})
+    endif()
+    set(run_for_help $<TARGET_FILE:${program}>)
+    if(NOT command STREQUAL program)
+      set(run_for_help ${VORNAKE_DESKTOP_OUT}/commands/${command})
+      file(GENERATE OUTPUT ${run_for_help} CONTENT "#!/bin/sh\nexec '$<TARGET_FILE:${program}>' \"$@\"\n"
+           FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     endif()
     add_custom_command(OUTPUT ${man}.gz
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${VORNAKE_DESKTOP_OUT}/man
                        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
                                ${VORNAKE_HELP2MAN} --no-info --section=1 --name=${summary} ${include_args}
-                               --output=${man} $<TARGET_FILE:${program}>
+                               --version-string=${PROJECT_VERSION} --output=${man} ${run_for_help}
                        COMMAND ${VORNAKE_GZIP} -9nf ${man}
                        DEPENDS ${program} ${include}
-                       COMMENT "Manual page of ${program}" VERBATIM)
-    list(APPEND VORNAKE_DESKTOP_OUTPUTS ${man}.gz)
-    install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endforeach()
-  # The launchers share their program's page.
-  foreach(program title setup)
-    set(man ${VORNAKE_DESKTOP_OUT}/man/vornake-${program}.1)
-    file(WRITE ${VORNAKE_DESKTOP_OUT}/man-source/vornake-${program}.1 ".so man1/${program}.1\n")
-    add_custom_command(OUTPUT ${man}.gz
-                       COMMAND ${CMAKE_COMMAND} -E make_directory ${VORNAKE_DESKTOP_OUT}/man
-                       COMMAND ${CMAKE_COMMAND} -E copy ${VORNAKE_DESKTOP_OUT}/man-source/vornake-${program}.1 ${man}
-                       COMMAND ${VORNAKE_GZIP} -9nf ${man}
-                       DEPENDS ${VORNAKE_DESKTOP_OUT}/man-source/vornake-${program}.1
-                       COMMENT "Manual page of vornake-${program}" VERBATIM)
+                       COMMENT "Manual page of ${command}" VERBATIM)
     list(APPEND VORNAKE_DESKTOP_OUTPUTS ${man}.gz)
     install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()

@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
-#ifndef VORNAKE_MODULES_FROM_BIN
-#define VORNAKE_MODULES_FROM_BIN "../lib/vornake/hosts"
+// Where the installed programs find their modules (lib/vornake/hosts beside lib/vornake/title);
+// the build tree keeps them in lib/vornake/hosts beside the programs' folders.
+#ifndef VORNAKE_MODULES_FROM_PROGRAM
+#define VORNAKE_MODULES_FROM_PROGRAM "hosts"
 #endif
 
 namespace vornake::host {
@@ -34,9 +36,9 @@ std::vector<fs::path> module_folders() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  const fs::path bin = exe.parent_path();
-  std::vector<fs::path> folders{(bin / VORNAKE_MODULES_FROM_BIN).lexically_normal()};
-  const fs::path build_tree = (bin / "../lib/vornake/hosts").lexically_normal();
+  const fs::path programs = exe.parent_path();
+  std::vector<fs::path> folders{(programs / VORNAKE_MODULES_FROM_PROGRAM).lexically_normal()};
+  const fs::path build_tree = (programs / "../lib/vornake/hosts").lexically_normal();
   if (build_tree != folders.front()) folders.push_back(build_tree);
   return folders;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -121,6 +122,7 @@ class WindowHost final : public Host {
     quieten_sdl_log();
     const LibraryMessagesHeld held;  // the libraries' own lines while the window opens
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the runner's stop signals (stop_signals.h)
+    name_the_window_class();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     video_up_ = true;
@@ -336,6 +338,15 @@ class WindowHost final : public Host {
     throw std::runtime_error(message);
   }
 
+  // The window's class is its program's desktop entry, example.vornake.title or .setup (the
+  // entry's StartupWMClass), so a dock ties the window to its launcher: WM_CLASS on X11 and the
+  // app id on Wayland, which SDL reads from the environment when its video starts.
+  static void name_the_window_class() {
+    const std::string window_class = std::string("example.vornake.") + program_invocation_short_name;
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class.c_str(), 1);
+    SDL_SetHint(SDL_HINT_APP_NAME, window_title().c_str());
+  }
   static std::string window_title() { return std::string("VORNAKE: ") + program_invocation_short_name; }
 
   // 4:3 at one and a half times 640x480, or 640x350 at a whole scale with square pixels; never

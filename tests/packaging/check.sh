@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The desktop integration and the Debian package, checked with Debian's own validators.
 # Use: check.sh STEP BUILD_DIR SOURCE_DIR, STEP one of
 #   desktop-entries  desktop-file-validate on both desktop entries
-#   metainfo         appstreamcli validate (offline) on the AppStream metadata
-#   install-tree     cmake --install into a fresh folder: entries, icons, metadata and manual pages
-#                    where they belong, the pages made from the programs' own --help
-#   deb              the .deb made by CPack, clean of errors under lintian
+#   metainfo         appstreamcli validate (offline) on the AppStream metadata, its licence
+#   install-tree     cmake --install into a fresh folder: the commands vornake-title and
+#                    vornake-setup in bin/ and no bare title or setup, the programs in
+#                    lib/vornake, entries, icons, metadata and manual pages where they belong,
+#                    the pages made from the programs' own --help
+#   deb              the .deb made by CPack, clean of errors and warnings under lintian, each
+#                    library once in its Depends, its copyright file naming the licence
 # Exit 77 (skipped) when the step's tool is not installed.
 set -u
 step=${1:?step} build=${2:?build folder} src=${3:?source folder}
@@ -26,6 +30,10 @@ case $step in
   metainfo)
     need appstreamcli
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+    grep -q '<project_license>GPL-2.0-or-later</project_license>' "$metainfo" || fail "the metadata names no GPL-2.0-or-later"
+    # Only the installed commands are provided, never a bare title or setup.
+    provided=$(sed -n 's/.*<binary>\(.*\)<\/binary>.*/\1/p' "$metainfo" | sort | tr '\n' ' ')
+    [ "$provided" = "vornake-setup vornake-title " ] || fail "the metadata provides the commands: $provided"
     # Every launchable names a desktop entry of ours.
     for id in $(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo"); do
       [ -f "$desktop/$id" ] || fail "the metadata launches $id, which is not one of our desktop entries"
@@ -41,6 +49,17 @@ case $step in
       [ -f "$share/$f" ] || fail "not installed: share/$f"
     done
     desktop-file-validate "$share"/applications/*.desktop || fail "the installed desktop entries"
+    # The commands: the two launchers (and the picture converter) in bin/, no bare program names
+    # there; the programs themselves beside their host modules.
+    bin_names=$(ls "$prefix/bin" | sort | tr '\n' ' ')
+    [ "$bin_names" = "titel_convert vornake-setup vornake-title " ] || [ "$bin_names" = "vornake-setup vornake-title " ] ||
+      fail "bin/ holds: $bin_names"
+    for program in title setup; do
+      [ -x "$prefix/lib/vornake/$program" ] || fail "not installed: lib/vornake/$program"
+      # Each desktop entry names the window class its program gives its window.
+      class=$(sed -n 's/^StartupWMClass=//p' "$share/applications/example.vornake.$program.desktop")
+      [ "$class" = "example.vornake.$program" ] || fail "example.vornake.$program.desktop: StartupWMClass '$class'"
+    done
     # The host modules the build made, where the installed programs look for them.
     for module in "$build"/lib/vornake/hosts/vornake-*.so; do
       [ -f "$module" ] || continue
@@ -56,15 +75,16 @@ case $step in
     done
     if command -v help2man >/dev/null 2>&1; then
       man="$share/man/man1"
-      for page in title setup vornake-title vornake-setup; do [ -f "$man/$page.1.gz" ] || fail "no manual page $page.1"; done
-      # Made from the option table: every option --help lists is in the page.
+      for page in vornake-title vornake-setup; do [ -f "$man/$page.1.gz" ] || fail "no manual page $page.1"; done
+      for page in title setup; do [ ! -e "$man/$page.1.gz" ] || fail "a manual page under the bare name $page.1"; done
+      # Made from the option table: every option --help lists is in the page, under the command's name.
       for program in title setup; do
-        page=$(zcat "$man/$program.1.gz" | sed 's/\\-/-/g')
+        page=$(zcat "$man/vornake-$program.1.gz" | sed 's/\\-/-/g')
+        grep -q "^vornake-$program - " <<<"$page" || fail "vornake-$program.1 is not named vornake-$program"
         for option in $("$build/$program/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-          grep -q -- "$option" <<<"$page" || fail "$program.1 lacks $option"
+          grep -q -- "$option" <<<"$page" || fail "vornake-$program.1 lacks $option"
         done
       done
-      [ "$(zcat "$man/vornake-title.1.gz")" = ".so man1/title.1" ] || fail "vornake-title.1 is not title.1"
     else
       echo "note: help2man is not installed, so there are no manual pages to check"
     fi
@@ -74,8 +94,24 @@ case $step in
     need dpkg-deb
     cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
     deb=$(ls "$work"/*.deb)
-    lintian --fail-on error "$deb"; status=$?
-    [ $status -eq 0 ] || fail "lintian finds errors in $(basename "$deb")"
+    lintian --fail-on error,warning "$deb"; status=$?
+    [ $status -eq 0 ] || fail "lintian finds errors or warnings in $(basename "$deb")"
+    # Each library once in Depends, whatever versions shlibdeps found.
+    depends=$(dpkg-deb -f "$deb" Depends)
+    names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -v '^$')
+    twice=$(sort <<<"$names" | uniq -d | tr '\n' ' ')
+    [ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
+    # No bare command names on the system.
+    dpkg-deb -c "$deb" | grep -E '\./usr/bin/(title|setup)$' && fail "the package puts a bare title or setup in /usr/bin"
+    # The copyright file in Debian's machine-readable format, naming the licence and the fonts'.
+    dpkg-deb -x "$deb" "$work/unpacked"
+    copyright="$work/unpacked/usr/share/doc/vornake/copyright"
+    head -n1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+      fail "the copyright file is not in the machine-readable format"
+    grep -q '^License: GPL-2+$' "$copyright" || fail "the copyright file does not name GPL-2+"
+    grep -q 'GPL-2.0-or-later' "$copyright" || fail "the copyright file does not name GPL-2.0-or-later"
+    grep -q 'console-data' "$copyright" || fail "the copyright file does not name the fonts' origin"
+    grep -qi 'unspecified\|all rights' "$copyright" && fail "the copyright file still reserves all rights"
     ;;
   *) fail "unknown step $step" ;;
 esac
