@@ -22,13 +22,14 @@ std::string binary(const char* program) { return std::string(VORNAKE_BINARY_DIR)
 
 // Ctrl-\ and Ctrl-C typed while the queries wait (the terminal answers nothing, so they wait
 // their whole time) ask for the stop: status 120, the signal named, the modes found at the
-// start given back. Ctrl-\ ended the process with SIGQUIT and a core, its terminal left
-// without canonical input and echo.
+// start given back; both at once end the process at the second, the modes given back too.
+// Ctrl-\ ended the process with SIGQUIT and a core, its terminal left without canonical input
+// and echo.
 TEST(TerminalStart, SignalKeysDuringTheQueriesStopTheRun) {
   struct Case {
     const char* key;
-    const char* signal_name;
-  } cases[] = {{"\x1c", "SIGQUIT"}, {"\x03", "SIGINT"}};
+    const char* signal_name;  // nullptr: a second signal ends the process at once, unsaid
+  } cases[] = {{"\x1c", "SIGQUIT"}, {"\x03", "SIGINT"}, {"\x03\x1c", nullptr}};
   for (const char* program : {"title", "setup"})
     for (const Case& c : cases) {
       PtyRun run(binary(program), {"--display=terminal", "--no-audio", "--dos-dir=" + disk}, truecolor, {});
@@ -36,10 +37,13 @@ TEST(TerminalStart, SignalKeysDuringTheQueriesStopTheRun) {
           << program << ": no queries";
       run.type(c.key);
       const int status = run.finish();
-      EXPECT_EQ(status, 120) << program << ", " << c.signal_name << " (-1: it did not end; the key came too late?)";
-      EXPECT_NE(run.bytes().find(std::string("terminal: stopped by ") + c.signal_name), std::string::npos)
-          << program << ", " << c.signal_name << ": " << run.bytes().substr(run.bytes().size() > 300 ? run.bytes().size() - 300 : 0);
-      EXPECT_TRUE(run.modes_as_at_start()) << program << ", " << c.signal_name << ": the modes were not given back";
+      const std::string label = std::string(program) + ", " + (c.signal_name ? c.signal_name : "SIGINT and SIGQUIT");
+      EXPECT_EQ(status, 120) << label << " (-1: it did not end; the key came too late?)";
+      if (c.signal_name) {
+        EXPECT_NE(run.bytes().find(std::string("terminal: stopped by ") + c.signal_name), std::string::npos)
+            << label << ": " << run.bytes().substr(run.bytes().size() > 300 ? run.bytes().size() - 300 : 0);
+      }
+      EXPECT_TRUE(run.modes_as_at_start()) << label << ": the modes were not given back";
       if (status != 120 && status != 128 + 3) run.stop();
     }
 }
