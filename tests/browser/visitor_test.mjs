@@ -142,6 +142,15 @@ test('on a touch screen setup installs by taps on the keys named 1, A, C, J, and
   await page.keyboard.insertText('äß');
   await until(page, () => window.vornake.keyLog.length >= 3, 'the typed characters');
   assert.deepEqual(await page.evaluate(() => window.vornake.keyLog.slice(1)), [0x2884, 0x0CE1]);
+  // Full screen on a touch screen keeps the keys beside the screen.
+  await page.getByRole('button', { name: 'Full screen' }).tap();
+  await until(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage', 'full screen with the keys');
+  await until(page, () => document.getElementById('screen').getBoundingClientRect().width > 380, 'the screen filling the width');
+  const shown = await page.evaluate(() => {
+    const c = document.getElementById('screen').getBoundingClientRect(), k = document.querySelector('#key-panel button').getBoundingClientRect();
+    return { inside: k.bottom <= innerHeight && k.right <= innerWidth, apart: k.top >= c.bottom || k.left >= c.right };
+  });
+  assert.deepEqual(shown, { inside: true, apart: true });
   await context.close();
 });
 

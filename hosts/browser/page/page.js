@@ -418,8 +418,10 @@
     await sync(false);
     say(word('cleared'));
   }
+  // Full screen is the screen alone; on a touch screen the screen with its keys.
   function goFullscreen() {
-    box.requestFullscreen().then(() => canvas.focus()).catch((e) => say(word('noFullscreen', { why: e.message }), true));
+    const target = state.touch && !panel.hidden ? document.getElementById('stage') : box;
+    target.requestFullscreen().then(() => canvas.focus()).catch((e) => say(word('noFullscreen', { why: e.message }), true));
   }
   function setMuted(on) {
     muted = on;
