@@ -259,9 +259,17 @@ class FfmpegEncoder final : public VideoEncoder {
     picture_->height = c->height;
     picture_->sample_aspect_ratio = c->sample_aspect_ratio;
     check(av_frame_get_buffer(picture_.get(), 0), "out of memory");
-    enlarged_.resize(static_cast<std::size_t>(c->width) * static_cast<std::size_t>(c->height));
-    sws_ = sws_getContext(c->width, c->height, AV_PIX_FMT_0RGB32, c->width, c->height, AV_PIX_FMT_YUV420P, SWS_POINT,
-                          nullptr, nullptr, nullptr);
+    if (settings_.scale % 2 == 0) {
+      // Each frame pixel becomes a block of whole 4:2:0 chroma samples: the frame is turned
+      // into YUV at its own size and the planes are enlarged, a quarter of the conversion.
+      own_size_.resize(3 * static_cast<std::size_t>(settings_.width) * static_cast<std::size_t>(settings_.height));
+      sws_ = sws_getContext(settings_.width, settings_.height, AV_PIX_FMT_0RGB32, settings_.width, settings_.height,
+                            AV_PIX_FMT_YUV444P, SWS_POINT, nullptr, nullptr, nullptr);
+    } else {
+      enlarged_.resize(static_cast<std::size_t>(c->width) * static_cast<std::size_t>(c->height));
+      sws_ = sws_getContext(c->width, c->height, AV_PIX_FMT_0RGB32, c->width, c->height, AV_PIX_FMT_YUV420P,
+                            SWS_POINT, nullptr, nullptr, nullptr);
+    }
     if (!sws_) throw std::runtime_error("cannot start the colour conversion");
   }
 
@@ -288,9 +296,38 @@ class FfmpegEncoder final : public VideoEncoder {
     samples_.reset(av_frame_alloc());
   }
 
+  // A plane of the frame's size enlarged by `k` into a plane of the picture.
+  static void enlarge_plane(const std::uint8_t* in, int width, int height, int k, std::uint8_t* out, int stride) {
+    for (int y = 0; y < height; ++y, in += width) {
+      std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * k * stride;
+      if (k == 1) {
+        std::memcpy(row, in, static_cast<std::size_t>(width));
+      } else if (k == 2) {
+        for (int x = 0; x < width; ++x) row[2 * x] = row[2 * x + 1] = in[x];
+      } else {
+        for (int x = 0; x < width; ++x) std::memset(row + x * k, in[x], static_cast<std::size_t>(k));
+      }
+      for (int i = 1; i < k; ++i) std::memcpy(row + static_cast<std::ptrdiff_t>(i) * stride, row, static_cast<std::size_t>(width * k));
+    }
+  }
+
   void fill_picture(const pc::RgbFrame& frame) {
     check(av_frame_make_writable(picture_.get()), "out of memory");
     const int k = settings_.scale, w = frame.width * k;
+    if (!own_size_.empty()) {
+      // The luma enlarged by k, the chroma (a sample for every 2x2 luma samples) by k / 2: the
+      // planes the conversion of the enlarged frame gives, sample for sample.
+      const std::size_t n = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+      std::uint8_t* planes_out[3] = {own_size_.data(), own_size_.data() + n, own_size_.data() + 2 * n};
+      const int strides_out[3] = {frame.width, frame.width, frame.width};
+      const std::uint8_t* planes_in[1] = {reinterpret_cast<const std::uint8_t*>(frame.pixels.data())};
+      const int strides_in[1] = {frame.width * 4};
+      sws_scale(sws_, planes_in, strides_in, 0, frame.height, planes_out, strides_out);
+      enlarge_plane(planes_out[0], frame.width, frame.height, k, picture_->data[0], picture_->linesize[0]);
+      enlarge_plane(planes_out[1], frame.width, frame.height, k / 2, picture_->data[1], picture_->linesize[1]);
+      enlarge_plane(planes_out[2], frame.width, frame.height, k / 2, picture_->data[2], picture_->linesize[2]);
+      return;
+    }
     for (int y = 0; y < frame.height; ++y) {
       const std::uint32_t* in = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
       std::uint32_t* out = enlarged_.data() + static_cast<std::size_t>(y) * k * w;
@@ -388,7 +425,8 @@ class FfmpegEncoder final : public VideoEncoder {
   };
   std::deque<InFlight> in_flight_;
   SwsContext* sws_ = nullptr;
-  std::vector<std::uint32_t> enlarged_;
+  std::vector<std::uint32_t> enlarged_;  // an odd factor: the frame enlarged, then turned into YUV
+  std::vector<std::uint8_t> own_size_;    // an even factor: the frame's YUV planes at its own size
   std::int64_t frames_ = 0;
   int audio_frame_size_ = 4096;
   std::vector<std::int16_t> pending_;
