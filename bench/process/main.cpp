@@ -6,7 +6,7 @@
 //   build/release/bench/process/vornake_process_bench [--only=NAME,...] [--runs=N] [--files=N,...]
 //       [--batch-turns=N]
 //
-// NAME: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame.
+// NAME: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame, mp4.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
   s.probe = VORNAKE_PRESENT_PROBE;
   s.walker = VORNAKE_COPY_WALKER;
   s.disk = VORNAKE_SOURCE_DIR "/disk";
-  std::string only = "start,xcopy,copy,goto,window,terminal,terminal-bytes,first-frame";
+  std::string only = "start,xcopy,copy,goto,window,terminal,terminal-bytes,first-frame,mp4";
   CLI::App app{"Times whole processes of the VORNAKE programs beside their peers and prints a table of ratios."};
-  app.add_option("--only", only, "Comma-separated workloads: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame");
+  app.add_option("--only", only, "Comma-separated workloads: start, xcopy, copy, goto, window, terminal, terminal-bytes, first-frame, mp4");
   app.add_option("--runs", s.runs, "Alternated runs of ours and the peer (the median is shown)");
   app.add_option("--files", s.files, "Files of the XCOPY and COPY workloads; several counts, comma-separated, give a row each")
       ->delimiter(',');
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       {"start", headless_start}, {"xcopy", xcopy_tree},         {"copy", copy_flat},
       {"goto", goto_loop},       {"window", window_idle},       {"terminal", terminal_idle},
       {"terminal-bytes", terminal_bytes},
-      {"first-frame", window_first_frame}};
+      {"first-frame", window_first_frame}, {"mp4", recording_mp4}};
   std::vector<Row> rows;
   int status = 0;
   std::istringstream names(only);

@@ -33,13 +33,6 @@ std::string figure(double value, const char* unit, int decimals = 1) {
   return text;
 }
 std::string ms(double seconds) { return figure(seconds * 1000, "ms", seconds < 0.1 ? 1 : 0); }
-std::string s_or_ms(double seconds) { return seconds >= 1 ? figure(seconds, "s", 2) : ms(seconds); }
-std::string ratio(double ours, double peer) {
-  if (!(peer > 0)) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f×", ours / peer);
-  return text;
-}
 std::string percent(double share) { return figure(share * 100, "%", 1); }
 
 void note(const std::string& line) { std::cerr << "process bench: " << line << "\n"; }
@@ -527,6 +520,15 @@ std::vector<Row> window_first_frame(const Settings& s) {
   }
   return {{"window under Xvfb: start to the window shown / to the first picture",
            ms(median(shown)) + " / " + ms(median(first_picture)), "", "", "< 120 ms"}};
+}
+
+std::string s_or_ms(double seconds) { return seconds >= 1 ? figure(seconds, "s", 2) : ms(seconds); }
+
+std::string ratio(double ours, double peer) {
+  if (!(peer > 0)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f×", ours / peer);
+  return text;
 }
 
 }  // namespace vornake::bench

@@ -35,5 +35,10 @@ std::vector<Row> window_idle(const Settings& s);
 std::vector<Row> terminal_idle(const Settings& s);
 std::vector<Row> terminal_bytes(const Settings& s);
 std::vector<Row> window_first_frame(const Settings& s);
+std::vector<Row> recording_mp4(const Settings& s);  // recording.cpp
+
+// Figures as the table shows them.
+std::string s_or_ms(double seconds);
+std::string ratio(double ours, double peer);
 
 }  // namespace vornake::bench
