@@ -31,6 +31,8 @@ struct HostOptions {
   pc::MachineConfig machine;
   std::string record_audio;      // WAV file of everything the speaker played
   std::string record_video;      // the screen at every refresh and the sound (video_capture.h)
+  std::string record_keys;       // the keys the program took, as a key script (key_record.h)
+  bool keep_recorded_keys = false;  // the page: the recorded keys kept in memory only
   bool audio = true;             // play through the audio device (window and terminal)
   bool speaker_filter = false;   // colour the sound like a small speaker in a case
   std::vector<std::string> drives;  // X:PATH

@@ -96,6 +96,12 @@ void check_options(HostOptions& options, const std::string& speed_text, const st
     std::string why;
     if (!video_module_available(why)) throw std::invalid_argument("--record-video: no video recorder here (" + why + ")");
   }
+  if (!options.record_keys.empty()) {
+    options.record_keys = expand_home(options.record_keys);
+    check_output_file("--record-keys", options.record_keys);
+  }
+  // --keys=@FILE: the script is the file's, without its comments.
+  if (names_key_script_file(options.keys)) options.keys = read_key_script_file(expand_home(options.keys.substr(1)));
   // A bad script is a usage error here, not a stop in the middle of the run.
   for (const KeyToken& t : parse_key_script(options.keys)) {
     if (t.kind == KeyToken::Kind::snap) check_output_file("--keys snap", t.path);
@@ -153,9 +159,14 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
                                                 "else the terminal, else none")
       ->type_name("auto|window|terminal|none");
   app.add_option("--keys", options.keys,
-                 "Key script: keys (a, Enter, F1, Ctrl-C, ...), wait:MS (at most 86400000), snap:FILE.png, "
-                 "snap:FILE.txt, rec:start and rec:stop (record only from here to there)")
-      ->type_name("SCRIPT");
+                 "Key script: keys (a, Enter, F1, Ctrl-C, bios:SSCC, ...), wait:MS (at most 86400000), at:N (machine "
+                 "time in clock units), snap:FILE.png, snap:FILE.txt, rec:start and rec:stop (record only from here "
+                 "to there), clock:paced; @FILE reads the script from a file (with # comments)")
+      ->type_name("SCRIPT|@FILE");
+  app.add_option("--record-keys", options.record_keys,
+                 "Write the keys the program takes, each with the machine time it took it, as a key script that "
+                 "replays the run exactly on any host (--keys=@FILE); a window or a terminal paces machine time for it")
+      ->type_name("FILE");
   app.add_option("--speed", speed_text, "Window and terminal pacing: 1 is normal, 2 twice as fast (0.01 to 1000), "
                                         "max for no pacing")
       ->type_name("FACTOR|max");
@@ -204,7 +215,7 @@ std::optional<int> parse_host_options(int argc, const char* const* argv, const P
     app.parse(argc, argv);
     options.audio = !no_audio;
     // An empty path given on purpose ("--dos-dir ''") is a mistake, not the default.
-    for (const char* path_option : {"--dos-dir", "--record-audio", "--record-video"})
+    for (const char* path_option : {"--dos-dir", "--record-audio", "--record-video", "--record-keys"})
       if (app.count(path_option) > 0 && app[path_option]->as<std::string>().empty())
         throw std::invalid_argument(std::string(path_option) + " needs a path");
     check_options(options, speed_text, idle_text, machine_text);

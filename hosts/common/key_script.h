@@ -10,9 +10,19 @@
 //              other endings are refused, a leading ~/ is the home folder
 //   rec:start  --record-video keeps the frames and the sound from here on (a script with a
 //   rec:stop   rec:start records nothing before it); rec:stop leaves them out from here on
-// Names, the wait:/snap: prefixes and rec: are matched without regard to case.
+//   at:N       nothing is delivered before machine time N (timer input-clock units since the
+//              machine was powered on); a poll that finds nothing while it is pending moves
+//              the clock on no further than N, so the key after it comes at the poll at N
+//   bios:SSCC  the key whose BIOS word is SSCC in hexadecimal (scan code, character): any key
+//              a keyboard can give, including those without a name
+//   clock:paced  machine time runs as the window paces the program, on every host: each hold
+//              of the screen takes its display refreshes of the modelled adapter, a poll that
+//              finds nothing one millisecond; a window or a terminal then lets the real clock
+//              follow machine time instead of the other way round (key_record.h)
+// Names, the prefixes and the words after them are matched without regard to case.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,16 +33,32 @@
 namespace vornake::host {
 
 class FlashFilter;
+class KeyRecorder;
 
 struct KeyToken {
-  enum class Kind { key, wait, snap, rec_start, rec_stop } kind;
+  enum class Kind { key, wait, at, snap, rec_start, rec_stop, paced_clock } kind;
   BiosKey key{};
   std::uint64_t wait_ms = 0;
+  pc::MachineTime at = 0;
   std::string path;
 };
 
 // Parses a script; throws std::invalid_argument naming the first bad token.
 std::vector<KeyToken> parse_key_script(const std::string& script);
+
+// The latest machine time an at: token may name: a day.
+inline constexpr pc::MachineTime latest_at = pc::machine_time_from_ms(86'400'000);
+
+// --keys=@FILE: the script in a file, which may run over many lines and hold comments: a
+// token that begins with # starts a comment that runs to the end of its line (the key # is
+// written bios:0423 there). Returns the script without its comments; throws
+// std::invalid_argument "--keys @FILE: why" when the file cannot be read (a missing file, a
+// folder, a pipe or a device, more than a megabyte).
+std::string read_key_script_file(const std::string& path);
+// The same for a script's text already read (the page's).
+std::string strip_key_script_comments(const std::string& text);
+// The value of --keys as given: "@FILE" is read from the file, anything else is the script.
+bool names_key_script_file(const std::string& value);
 
 class KeyScript {
  public:
@@ -44,7 +70,18 @@ class KeyScript {
   // cannot be written is reported as an output failure (path_checks.h) and ends the run:
   // pc::HostStop with exit_output_failed, once.
   Turn feed(pc::MachineTime now);
-  bool exhausted() const { return next_ >= tokens_.size(); }
+  bool exhausted() const { return next_ >= tokens_.size() && typed_.empty(); }
+  // A key typed on a live host whose clock is paced: it waits here and is delivered at the
+  // next keyboard poll, after the script's key when both are due, so that the poll that took
+  // it is a point of machine time a replay comes to as well.
+  void type(BiosKey key) { typed_.push_back(key); }
+  // Every key delivered is handed to `recorder` with the machine time of its poll.
+  void record_to(KeyRecorder* recorder) { recorder_ = recorder; }
+  // Where a poll at `now` that found nothing moves machine time to: `now + cost`, but no
+  // further than a pending at: token's instant.
+  pc::MachineTime poll_end(pc::MachineTime now, pc::MachineTime cost) const;
+  // True when the script asks for the paced clock (clock:paced).
+  bool paced_clock() const;
   // Snapshots show the colours of the host's flash filter.
   void show_through(FlashFilter* filter) { filter_ = filter; }
   // rec:start (true) and rec:stop (false) are handed to `recording`.
@@ -53,8 +90,13 @@ class KeyScript {
   bool starts_recording_later() const;
 
  private:
+  Turn deliver(BiosKey key, pc::MachineTime now);
+  Turn typed_key(pc::MachineTime now);  // a typed key if one waits, else waiting
+
   std::vector<KeyToken> tokens_;
   std::size_t next_ = 0;
+  std::deque<BiosKey> typed_;
+  KeyRecorder* recorder_ = nullptr;
   bool wait_started_ = false;
   pc::MachineTime wait_until_ = 0;
   FlashFilter* filter_ = nullptr;

@@ -10,8 +10,10 @@
 // The speed factor divides the holds: at 2 only every second wipe is held for a refresh.
 #pragma once
 #include <algorithm>
+#include <chrono>
 
 #include "services/platform/host_port.h"
+#include "services/platform/machine.h"
 
 namespace vornake::host {
 
@@ -52,6 +54,61 @@ class Pacer {
   double speed_;
   double credit_ = 0;
   int lines_since_wipe_ = 0;
+};
+
+// The paced clock (key_script.h, clock:paced): a hold of `refreshes` display refreshes of a
+// modelled adapter of `rate` refreshes a second that starts at `now` ends at the refresh
+// `refreshes` after the first one at or after `now`, where a --record-video recording's hold
+// ends too (refresh k comes at ceil(k * 1193182 / rate)).
+inline pc::MachineTime refresh_instant(std::uint64_t k, int rate) {
+  const auto r = static_cast<std::uint64_t>(rate);
+  return (k * pc::timer_input_hz + r - 1) / r;
+}
+inline pc::MachineTime hold_end(pc::MachineTime now, int refreshes, int rate) {
+  std::uint64_t k = now * static_cast<std::uint64_t>(rate) / pc::timer_input_hz;
+  while (refresh_instant(k, rate) < now) ++k;
+  while (k > 0 && refresh_instant(k - 1, rate) >= now) --k;
+  return refresh_instant(k + static_cast<std::uint64_t>(std::max(refreshes, 0)), rate);
+}
+// What a poll that finds nothing and a batch line cost on the paced clock, as on the
+// headless host.
+inline constexpr pc::MachineTime paced_poll_cost = pc::timer_input_hz / 1000;  // 1 ms
+inline constexpr pc::MachineTime paced_batch_line_cost = pc::timer_input_hz / 1000;
+
+// A live host on the paced clock: the real clock follows machine time, at `speed` (0: no
+// waiting at all). due() is the real time at which machine time `t` is to be reached; a host
+// that has fallen behind by more than `slack` starts counting afresh from where it is, so it
+// does not rush to make up for it.
+class PacedRealTime {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit PacedRealTime(double speed) : speed_(speed) {}
+  void start(Clock::time_point now, pc::MachineTime t) {
+    origin_real_ = now;
+    origin_machine_ = t;
+    started_ = true;
+  }
+  bool waits() const { return speed_ > 0; }
+  Clock::time_point due(pc::MachineTime t, Clock::time_point now) {
+    if (!started_) start(now, t);
+    const auto at = real_of(t);
+    if (now - at > slack) {
+      start(now, t);
+      return now;
+    }
+    return at;
+  }
+
+ private:
+  static constexpr auto slack = std::chrono::milliseconds(100);
+  Clock::time_point real_of(pc::MachineTime t) const {
+    const double s = pc::machine_time_to_seconds(t > origin_machine_ ? t - origin_machine_ : 0) / speed_;
+    return origin_real_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  }
+  double speed_;
+  bool started_ = false;
+  Clock::time_point origin_real_{};
+  pc::MachineTime origin_machine_ = 0;
 };
 
 struct PictureRect {

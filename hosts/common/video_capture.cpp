@@ -10,6 +10,7 @@
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/output_file.h"
+#include "hosts/common/pacing.h"
 #include "hosts/common/path_checks.h"
 #include "services/platform/clock.h"
 #include "services/platform/video_bios.h"
@@ -63,10 +64,7 @@ VideoCapture::VideoCapture(std::string path, VideoFormat format, pc::Adapter ada
 
 VideoCapture::~VideoCapture() = default;
 
-pc::MachineTime VideoCapture::refresh_instant(std::uint64_t k) const {
-  const auto rate = static_cast<std::uint64_t>(rate_);
-  return (k * pc::timer_input_hz + rate - 1) / rate;
-}
+pc::MachineTime VideoCapture::refresh_instant(std::uint64_t k) const { return host::refresh_instant(k, rate_); }
 
 void VideoCapture::advance_to(pc::MachineTime until) {
   if (failed_ || finished_) {

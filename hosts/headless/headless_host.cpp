@@ -11,10 +11,13 @@
 // While it records a video (--record-video) the drawing takes the time the window gives it
 // at --speed=1 (pacing.h), modelled instead of waited for: each animation frame and each
 // state of a flash is held for as many refreshes of the modelled display as the window holds
-// it, so the recording shows what a viewer of the window sees, from machine time alone.
+// it, so the recording shows what a viewer of the window sees, from machine time alone. A
+// script with clock:paced holds the drawing so with or without a recording (key_script.h),
+// as the live host that recorded it did.
 #include <iostream>
 
 #include "hosts/common/host.h"
+#include "hosts/common/key_record.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/audio_output.h"
 #include "hosts/common/flash_filter.h"
@@ -40,9 +43,12 @@ class HeadlessHost final : public Host {
         speaker_filter_(options.speaker_filter),
         quiet_(options.quiet),
         flash_(options.gentle_flash),
-        pacer_(1.0) {
+        pacer_(1.0),
+        paced_(script_.paced_clock()),
+        refresh_rate_(refresh_rate_of(options.machine.adapter)) {
     script_.show_through(&flash_);
     video_ = start_video_capture(options, &flash_, script_);
+    keys_ = start_key_recording(options, script_, paced_, "a headless run");
   }
 
   void keyboard_idle() override {
@@ -64,7 +70,7 @@ class HeadlessHost final : public Host {
         }
         break;
     }
-    advance_to(pc::machine_now() + empty_poll_cost);
+    advance_to(script_.poll_end(pc::machine_now(), empty_poll_cost));
   }
 
   void wait_until(pc::MachineTime until) override {
@@ -77,8 +83,13 @@ class HeadlessHost final : public Host {
     if (stopping_) return;
     check_stop();
     if (point == pc::PacePoint::palette_loaded || point == pc::PacePoint::mode_set) look_at_colours();
-    if (video_) {
-      if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) guarded([&] { video_->hold(refreshes); });
+    if (video_ || paced_) {
+      if (const int refreshes = pacer_.refreshes_at(point); refreshes > 0) {
+        if (video_)
+          guarded([&] { video_->hold(refreshes); });
+        else
+          advance_to(hold_end(pc::machine_now(), refreshes, refresh_rate_));
+      }
     }
     if (point != pc::PacePoint::batch_line) return;
     advance_to(pc::machine_now() + batch_line_cost);
@@ -100,7 +111,8 @@ class HeadlessHost final : public Host {
 
   // The last text screen goes to standard output, as a terminal keeps it above the prompt:
   // setup's report after an installation, an error message.
-  void close(const ProgramOutcome&) override {
+  void close(const ProgramOutcome& outcome) override {
+    if (keys_) keys_->finish(pc::machine_now(), outcome.status);
     if (!quiet_) std::cout << last_text_screen_utf8() << std::flush;
     record_speaker_if_asked(record_audio_, speaker_filter_, "headless");
     if (video_) video_->finish();
@@ -148,7 +160,10 @@ class HeadlessHost final : public Host {
   bool quiet_;
   FlashFilter flash_;  // what a screen shown now would show: the snapshots' colours
   Pacer pacer_;        // the window's holds at --speed=1, while recording
+  bool paced_;        // clock:paced: the holds take their refreshes without a recording too
+  int refresh_rate_;  // of the modelled adapter
   std::unique_ptr<VideoCapture> video_;
+  std::unique_ptr<KeyRecorder> keys_;
   bool stopping_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "hosts/common/host_modules.h"
 #include "hosts/common/flash_filter.h"
 #include "hosts/common/redraw_gate.h"
+#include "hosts/common/key_record.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/stop_signals.h"
 #include "hosts/common/video_capture.h"
@@ -61,9 +62,16 @@ constexpr int text_min_rows = 16;
 class TerminalHost final : public Host {
  public:
   explicit TerminalHost(const HostOptions& options)
-      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed), flash_(options.gentle_flash) {
+      : options_(options),
+        script_(parse_key_script(options.keys)),
+        paced_(script_.paced_clock() || !options.record_keys.empty()),
+        pacer_(paced_ ? 1.0 : options.speed),
+        flash_(options.gentle_flash),
+        paced_real_(options.speed),
+        refresh_rate_(refresh_rate_of(options.machine.adapter)) {
     script_.show_through(&flash_);
     recording_ = start_video_capture(options, &flash_, script_);
+    keys_ = start_key_recording(options, script_, paced_, "a terminal");
   }
 
   void open() override {
@@ -110,6 +118,7 @@ class TerminalHost final : public Host {
       return;
     }
     check_stop();
+    if (paced_) return paced_keyboard_idle();
     turn();
     if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) return;
     const bool typed = read_keys();
@@ -133,6 +142,7 @@ class TerminalHost final : public Host {
       return;
     }
     check_stop();
+    if (paced_) return paced_advance(until);
     for (;;) {
       turn();
       const pc::MachineTime real = real_machine_time();
@@ -151,6 +161,7 @@ class TerminalHost final : public Host {
   void pace(pc::PacePoint point) override {
     if (stop_thrown_) return;
     check_stop();
+    if (paced_) return paced_pace(point);
     turn();
     if (Clock::now() - last_input_ >= input_interval) {
       last_input_ = Clock::now();
@@ -176,7 +187,8 @@ class TerminalHost final : public Host {
     return run;
   }
 
-  void close(const ProgramOutcome&) override {
+  void close(const ProgramOutcome& outcome) override {
+    if (keys_) keys_->finish(pc::machine_now(), outcome.status);
     give_back_terminal();
     if (audio_) {
       audio_->finish(pc::machine_now());
@@ -224,6 +236,47 @@ class TerminalHost final : public Host {
     return origin_machine_ + ns / billion * pc::timer_input_hz + ns % billion * pc::timer_input_hz / billion;
   }
 
+  // The paced clock's turns (key_record.h): a poll takes a typed key or the script's, else
+  // costs its millisecond; a hold takes its refreshes of the modelled adapter; meanwhile the
+  // terminal shows the screen and waits until the real clock has come as far.
+  void paced_keyboard_idle() {
+    read_keys();
+    check_stop();
+    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) return;
+    paced_advance(script_.poll_end(pc::machine_now(), paced_poll_cost));
+  }
+
+  void paced_pace(pc::PacePoint point) {
+    if (Clock::now() - last_input_ >= input_interval) {
+      last_input_ = Clock::now();
+      read_keys();
+      check_stop();
+    }
+    if (point == pc::PacePoint::batch_line) return paced_advance(pc::machine_now() + paced_batch_line_cost);
+    const int refreshes = pacer_.refreshes_at(point);
+    if (refreshes <= 0) return;
+    paced_advance(hold_end(pc::machine_now(), refreshes, refresh_rate_));
+  }
+
+  void paced_advance(pc::MachineTime until) {
+    if (device_.continued()) resized_ = true, cursor_visible_ = false;
+    maybe_present();
+    if (paced_real_.waits()) {
+      const auto deadline = paced_real_.due(until, Clock::now());
+      for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+        device_.wait_for_input(static_cast<long>(
+            std::min<long long>(left, std::chrono::duration_cast<std::chrono::microseconds>(longest_wait).count())));
+        read_keys();
+        check_stop();
+        maybe_present();
+        if (audio_) audio_->update(pc::machine_now());
+      }
+    }
+    advance_to(until);
+    if (audio_) audio_->update(pc::machine_now());
+  }
+
   // One host turn: machine time catches up with the real clock, the speaker is heard.
   void turn() {
     if (device_.continued()) resized_ = true, cursor_visible_ = false;
@@ -264,7 +317,13 @@ class TerminalHost final : public Host {
       if (in.kind == TerminalInput::Kind::resize) resized_ = true;
     for (const KeyAction& action : decode_inputs(inputs_)) {
       if (action.kind == KeyAction::Kind::host_stop) stop_key_ = true;
-      if (action.kind == KeyAction::Kind::key) pushed = pc::keyboard_push(action.key.character, action.key.scan) || pushed;
+      if (action.kind != KeyAction::Kind::key) continue;
+      if (paced_) {
+        script_.type(action.key);  // delivered at the next poll
+        pushed = true;
+      } else {
+        pushed = pc::keyboard_push(action.key.character, action.key.scan) || pushed;
+      }
     }
     return pushed;
   }
@@ -556,8 +615,12 @@ class TerminalHost final : public Host {
 
   HostOptions options_;
   KeyScript script_;
+  bool paced_;  // the paced clock: machine time by modelled amounts, the real clock following
   Pacer pacer_;
   FlashFilter flash_;  // what the terminal shows of the background's flashes
+  PacedRealTime paced_real_;
+  int refresh_rate_;  // of the modelled adapter, for the paced holds
+  std::unique_ptr<KeyRecorder> keys_;  // --record-keys
   std::unique_ptr<VideoCapture> recording_;  // --record-video
   TerminalDevice device_;
   std::unique_ptr<LiveAudio> audio_;

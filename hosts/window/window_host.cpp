@@ -6,6 +6,10 @@
 // real rate whatever the drawing pace. A stop from outside (the window closed, the host stop
 // key, SIGTERM, SIGINT or SIGHUP) is thrown as pc::HostStop from the next turn, once. So is the
 // loss of the display (the X server went away), with its own status.
+//
+// On the paced clock (--record-keys, or a script with clock:paced) it is the other way round:
+// machine time advances by the modelled amounts of key_script.h, and the window waits for the
+// real clock to reach it; a key typed waits for the program's next poll (key_record.h).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -20,11 +24,13 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "hosts/common/audio_output.h"
 #include "hosts/common/flash_filter.h"
 #include "hosts/common/host.h"
 #include "hosts/common/host_modules.h"
+#include "hosts/common/key_record.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/pacing.h"
 #include "hosts/common/redraw_gate.h"
@@ -112,9 +118,16 @@ class BrokenPipeIgnored {
 class WindowHost final : public Host {
  public:
   explicit WindowHost(const HostOptions& options)
-      : options_(options), script_(parse_key_script(options.keys)), pacer_(options.speed), flash_(options.gentle_flash) {
+      : options_(options),
+        script_(parse_key_script(options.keys)),
+        paced_(script_.paced_clock() || !options.record_keys.empty()),
+        pacer_(paced_ ? 1.0 : options.speed),
+        flash_(options.gentle_flash),
+        paced_real_(options.speed),
+        refresh_rate_(refresh_rate_of(options.machine.adapter)) {
     script_.show_through(&flash_);
     recording_ = start_video_capture(options, &flash_, script_);
+    keys_ = start_key_recording(options, script_, paced_, "a window");
   }
   ~WindowHost() override { release(); }
 
@@ -170,6 +183,7 @@ class WindowHost final : public Host {
       pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 1000);
       return;
     }
+    if (paced_) return paced_keyboard_idle();
     turn();
     if (feed_script() == KeyScript::Turn::delivered) return;
     pump(0);
@@ -197,6 +211,10 @@ class WindowHost final : public Host {
       pc::advance_clock_to(until);
       return;
     }
+    if (paced_) {
+      stop_if_requested();
+      return paced_advance(until);
+    }
     turn();
     const auto deadline = real_time_of(until);
     for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
@@ -210,6 +228,7 @@ class WindowHost final : public Host {
 
   void pace(pc::PacePoint point) override {
     if (stop_thrown_) return;
+    if (paced_) return paced_pace(point);
     turn();
     if (Clock::now() - last_pump_ >= pump_interval) {
       pump(0);
@@ -245,6 +264,7 @@ class WindowHost final : public Host {
     } catch (const std::exception& e) {
       std::cerr << "window: " << e.what() << "\n";
     }
+    if (keys_) keys_->finish(pc::machine_now(), outcome.status);
     release();  // the window goes first; the audio device is let go of after it
     audio_.reset();
     record_speaker_if_asked(options_.record_audio, options_.speaker_filter, "window");
@@ -281,6 +301,65 @@ class WindowHost final : public Host {
         if (ch != ' ' && ch != 0 && ch != 0xFF) return false;
       }
     return true;
+  }
+
+  // The paced clock's turns. A poll takes a typed key or the script's, else costs its
+  // millisecond; a hold takes its refreshes of the modelled adapter; the window shows the
+  // screen and waits meanwhile until the real clock has come as far.
+  void paced_keyboard_idle() {
+    stop_if_requested();
+    pump(0);
+    stop_if_requested();
+    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) return;
+    paced_advance(script_.poll_end(pc::machine_now(), paced_poll_cost));
+  }
+
+  void paced_pace(pc::PacePoint point) {
+    stop_if_requested();
+    if (Clock::now() - last_pump_ >= pump_interval) {
+      pump(0);
+      stop_if_requested();
+    }
+    if (point == pc::PacePoint::batch_line) return paced_advance(pc::machine_now() + paced_batch_line_cost);
+    const int refreshes = pacer_.refreshes_at(point);
+    if (refreshes <= 0) return;
+    // What is complete now is shown for the hold, unless a present came within half a refresh.
+    if (needs_present() && Clock::now() - last_present_ >= refresh_ / 2) present();
+    paced_advance(hold_end(pc::machine_now(), refreshes, refresh_rate_));
+  }
+
+  void paced_advance(pc::MachineTime until) {
+    if (paced_real_.waits()) {
+      const auto deadline = paced_real_.due(until, Clock::now());
+      for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        if (needs_present() && now - last_present_ >= refresh_) present();
+        // Whole milliseconds waiting for events, the rest of one slept, so that a poll's
+        // millisecond takes one and not two.
+        const auto left = std::min<Clock::duration>(deadline - Clock::now(), refresh_);
+        if (const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count(); ms >= 1) {
+          pump(static_cast<int>(ms));
+        } else {
+          if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+          pump(0);
+        }
+        stop_if_requested();
+        if (audio_) audio_->update(pc::machine_now());
+      }
+    } else if (needs_present() && Clock::now() - last_present_ >= refresh_) {
+      present();
+    }
+    advance_to(until);
+    if (audio_) audio_->update(pc::machine_now());
+  }
+
+  // A key typed in the window: into the BIOS buffer at once, or on the paced clock to the
+  // script, which delivers it at the next poll.
+  void typed(BiosKey key) {
+    if (paced_)
+      script_.type(key);
+    else
+      pc::keyboard_push(key.character, key.scan);
+    typed_in_window_ = true;
   }
 
   // OpenGL where a graphics processor draws it. Without one, OpenGL would be rasterised in
@@ -449,10 +528,7 @@ class WindowHost final : public Host {
             return;
           case HostKey::none: break;
         }
-        if (auto bios = bios_key_for_press(key, mods)) {
-          pc::keyboard_push(bios->character, bios->scan);
-          typed_in_window_ = true;
-        }
+        if (auto bios = bios_key_for_press(key, mods)) typed(*bios);
         break;
       }
       case SDL_TEXTINPUT:
@@ -460,10 +536,7 @@ class WindowHost final : public Host {
           suppress_text_ = false;
           break;
         }
-        for (const BiosKey& k : bios_keys_for_text(event.text.text)) {
-          pc::keyboard_push(k.character, k.scan);
-          typed_in_window_ = true;
-        }
+        for (const BiosKey& k : bios_keys_for_text(event.text.text)) typed(k);
         break;
       default: break;
     }
@@ -643,10 +716,14 @@ class WindowHost final : public Host {
   HostOptions options_;
   BrokenPipeIgnored broken_pipe_;
   KeyScript script_;
+  bool paced_;  // the paced clock: machine time by modelled amounts, the real clock following
   bool typed_in_window_ = false;  // a key typed in the window reached the program
   Pacer pacer_;
   FlashFilter flash_;  // what the window shows of the background's flashes
+  PacedRealTime paced_real_;
+  int refresh_rate_;  // of the modelled adapter, for the paced holds
   std::unique_ptr<VideoCapture> recording_;  // --record-video
+  std::unique_ptr<KeyRecorder> keys_;        // --record-keys
   std::unique_ptr<LiveAudio> audio_;
 
   bool video_up_ = false;
