@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
 
 #include "hosts/common/cp437.h"
@@ -84,8 +85,10 @@ void KeyRecorder::write(const std::string& line) {
   if (!file_) {
     failed_ = true;
     file_.close();
-    std::remove(path_.c_str());
-    report_output_failure("--record-keys: cannot write " + path_ + "; the incomplete record was removed");
+    // A regular file is removed; a device or a pipe is left as it is.
+    std::error_code error;
+    const bool removed = std::filesystem::is_regular_file(path_, error) && std::filesystem::remove(path_, error);
+    report_output_failure("--record-keys: cannot write " + path_ + (removed ? "; the incomplete record was removed" : ""));
     throw pc::HostStop{exit_output_failed, ""};
   }
 }
