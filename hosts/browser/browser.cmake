@@ -12,7 +12,8 @@ endif()
 set(_common ${CMAKE_CURRENT_SOURCE_DIR}/common)
 add_library(vornake_hosts STATIC
   ${_common}/audio_live.cpp ${_common}/audio_output.cpp ${_common}/audio_render.cpp ${_common}/bios_keys.cpp
-  ${_common}/cp437.cpp ${_common}/flash_filter.cpp ${_common}/key_script.cpp ${_common}/option_values.cpp
+  ${_common}/cp437.cpp ${_common}/flash_filter.cpp ${_common}/key_record.cpp ${_common}/key_script.cpp
+  ${_common}/option_values.cpp
   ${_common}/output_file.cpp ${_common}/path_checks.cpp
   ${_common}/written_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/browser_keys.cpp ${CMAKE_CURRENT_SOURCE_DIR}/browser/browser_snapshot.cpp
