@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/key_record.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
+#include <cstring>
 #include <stdexcept>
 
 #include "hosts/common/cp437.h"
 #include "hosts/common/host.h"
 #include "hosts/common/key_script.h"
+#include "hosts/common/output_file.h"
 #include "hosts/common/path_checks.h"
 #include "services/platform/host_port.h"
 
@@ -61,10 +62,11 @@ std::string key_token(BiosKey key) {
 
 KeyRecorder::KeyRecorder(std::string path, const std::string& host, bool paced) : path_(std::move(path)) {
   if (!path_.empty()) {
-    file_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!file_) {
+    try {
+      file_ = std::make_unique<OutputFile>(path_);
+    } catch (const std::exception& e) {
       failed_ = true;
-      report_output_failure("--record-keys: cannot write " + path_);
+      report_output_failure(std::string("--record-keys: ") + e.what());
     }
   }
   try {
@@ -77,20 +79,19 @@ KeyRecorder::KeyRecorder(std::string path, const std::string& host, bool paced) 
   }
 }
 
+KeyRecorder::~KeyRecorder() = default;
+
 void KeyRecorder::write(const std::string& line) {
   text_ += line;
-  if (failed_ || path_.empty()) return;
-  file_ << line;
-  file_.flush();
-  if (!file_) {
-    failed_ = true;
-    file_.close();
-    // A regular file is removed; a device or a pipe is left as it is.
-    std::error_code error;
-    const bool removed = std::filesystem::is_regular_file(path_, error) && std::filesystem::remove(path_, error);
-    report_output_failure("--record-keys: cannot write " + path_ + (removed ? "; the incomplete record was removed" : ""));
-    throw pc::HostStop{exit_output_failed, ""};
-  }
+  if (failed_ || !file_) return;
+  // Each line goes out as it comes: the unfinished record shows how far the run has got.
+  if (std::fwrite(line.data(), 1, line.size(), file_->stream()) == line.size() && std::fflush(file_->stream()) == 0)
+    return;
+  const int error = errno;
+  failed_ = true;
+  file_.reset();  // the unfinished record is removed; the name keeps what it held
+  report_output_failure("--record-keys: cannot write " + path_ + ": " + std::strerror(error));
+  throw pc::HostStop{exit_output_failed, ""};
 }
 
 void KeyRecorder::key(BiosKey key, pc::MachineTime at) {
@@ -106,10 +107,14 @@ void KeyRecorder::finish(pc::MachineTime end, int status) {
   try {
     write("# the run ended at " + std::to_string(end) + " (" + seconds(end) + ") with status " +
           std::to_string(status) + "\n");
+    if (file_) file_->commit();
   } catch (const pc::HostStop&) {
-    return;  // reported, and the file removed
+    // Reported, and the record removed.
+  } catch (const std::exception& e) {
+    failed_ = true;
+    report_output_failure(std::string("--record-keys: ") + e.what());
   }
-  if (file_.is_open()) file_.close();
+  file_.reset();
 }
 
 std::unique_ptr<KeyRecorder> start_key_recording(const HostOptions& options, KeyScript& script, bool paced,

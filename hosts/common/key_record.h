@@ -11,12 +11,11 @@
 // waits for the program's next poll. So a live run recorded with --record-keys starts its
 // file with clock:paced, and a headless run records the clock its own script asked for.
 //
-// The file is written as the keys come, so it holds the keys taken so far should the run be
-// killed; it ends with a comment saying how the run ended. Lines look like
+// The file is written beside its name and takes it when the run has ended (output_file.h), with
+// a last comment saying how the run ended. Lines look like
 //     at:3855210 x        # 3.231 s
 // and may be edited like any script (key_script.h): a comment, a line break, a wait.
 #pragma once
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -26,6 +25,7 @@
 namespace vornake::host {
 
 class KeyScript;
+class OutputFile;
 struct HostOptions;
 
 // The token that gives exactly this key back: its character, its name, else bios:SSCC.
@@ -36,11 +36,13 @@ class KeyRecorder {
   // `path` empty: the script is only kept in text() (the page saves it from there). `host`
   // names where the keys were typed ("a window"), for the file's first comment.
   KeyRecorder(std::string path, const std::string& host, bool paced);
+  ~KeyRecorder();
   // A key the program took at a keyboard poll at machine time `at`. A file that cannot be
   // written is an output failure that ends the run: pc::HostStop with exit_output_failed, once.
   void key(BiosKey key, pc::MachineTime at);
   // At the end of the run: a last comment with the machine time and the status, and the file
-  // is closed. A failure is reported as an output failure (the file is removed). Throws nothing.
+  // takes its name. A failure is reported as an output failure (nothing takes the name).
+  // Throws nothing.
   void finish(pc::MachineTime end, int status);
   const std::string& text() const { return text_; }
 
@@ -48,7 +50,7 @@ class KeyRecorder {
   void write(const std::string& line);
 
   std::string path_;
-  std::ofstream file_;
+  std::unique_ptr<OutputFile> file_;
   std::string text_;
   bool failed_ = false;
   bool finished_ = false;

@@ -50,7 +50,9 @@ outputs() {  # $1: name
   [ "$video" = yes ] && echo "--record-video=$work/$1.mkv"
 }
 keys_taken() { grep -c '^at:' "$work/$1.keys" 2>/dev/null; }
-taken_at_least() { [ "$(keys_taken "$1")" -ge "$2" ]; }
+# While the run goes on its record is written beside its name (it takes the name at the end).
+keys_taken_so_far() { cat "$work"/.vornake-part-*.keys 2>/dev/null | grep -c '^at:'; }
+taken_at_least() { [ "$(keys_taken_so_far)" -ge "$1" ]; }
 
 # Replays $1's file headless and compares everything; $2 is the live run's status.
 replay_and_compare() {
@@ -105,7 +107,7 @@ live_status() {  # sets $status
 start_window "$title" window-title
 sleep 0.3  # uneven moments: the first key while the opening draws
 press a
-within 60 taken_at_least window-title 1 || fail "window: the captions did not take the key"
+within 60 taken_at_least 1 || fail "window: the captions did not take the key"
 sleep 1.1  # the picture and its tones
 press b
 live_status
@@ -117,7 +119,7 @@ sleep 0.25
 press a
 sleep 0.6
 press c
-within 60 taken_at_least window-setup 3 || fail "window: setup did not take its keys"
+within 60 taken_at_least 3 || fail "window: setup did not take its keys"
 sleep 0.15
 press j
 ended_screen() { xdotool getwindowname "$window" 2>/dev/null | grep -q "ended: press a key"; }
@@ -144,10 +146,11 @@ pane_status() {
 }
 
 run_in_pane "$title" terminal-title
-within 60 test -e "$work/terminal-title.keys" || fail "terminal: the title did not start"
+started() { ls "$work"/.vornake-part-*.keys >/dev/null 2>&1; }
+within 60 started || fail "terminal: the title did not start"
 sleep 0.7
 tm send-keys -t e2e x
-within 60 taken_at_least terminal-title 1 || fail "terminal: the captions did not take the key"
+within 60 taken_at_least 1 || fail "terminal: the captions did not take the key"
 sleep 0.45
 tm send-keys -t e2e y
 replay_and_compare terminal-title "$(pane_status)" "$title"

@@ -16,6 +16,7 @@
 #include "hosts/common/key_record.h"
 #include "hosts/common/key_script.h"
 #include "setup/setup.h"
+#include "tests/support/file_size_limit.h"
 #include "title/title.h"
 
 namespace vornake::host {
@@ -163,6 +164,35 @@ TEST(KeyRecord, ThePacedClockTakesTheSamePathWithAndWithoutAVideo) {
   ASSERT_GE(tokens.size(), 3u);
   EXPECT_EQ(tokens[1].kind, KeyToken::Kind::at);
   EXPECT_GT(tokens[1].at, 2 * pc::timer_input_hz);
+  fs::remove_all(base);
+}
+
+// A record that the disk cannot take (here: more keys than the file may grow by) ends the run
+// with exit_output_failed; the name keeps what it held, and a record that fits takes it also
+// when the run is stopped from outside.
+TEST(KeyRecord, ARecordThatCannotBeWrittenEndsTheRunAndLeavesItsName) {
+  const fs::path base = fs::temp_directory_path() / ("vornake_key_full_" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base);
+  const std::string file = (base / "run.keys").string();
+  { std::ofstream(file) << "earlier"; }
+  std::string swallowed;  // keys the menu swallows
+  for (int i = 0; i < 60; ++i) swallowed += "x ";
+  int status = 0;
+  testing::internal::CaptureStderr();
+  {
+    const test::FileSizeLimit full(1024);
+    status = run(setup_program, {"--keys=" + swallowed + "2", "--record-keys=" + file});
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, exit_output_failed) << err;
+  EXPECT_NE(err.find("setup: --record-keys: cannot write " + file + ": File too large\n"), std::string::npos) << err;
+  EXPECT_EQ(file_bytes(file), "earlier");
+  for (const auto& entry : fs::directory_iterator(base)) EXPECT_EQ(entry.path().string(), file);
+  // Stopped at the prompt when the script is used up: the keys taken are there.
+  EXPECT_EQ(run(setup_program, {"--keys=1", "--idle-limit=50", "--record-keys=" + file}), exit_script_used_up);
+  EXPECT_NE(file_bytes(file).find(" 1 "), std::string::npos) << file_bytes(file);
+  EXPECT_NE(file_bytes(file).find("with status 124"), std::string::npos) << file_bytes(file);
   fs::remove_all(base);
 }
 
