@@ -14,7 +14,7 @@ disk=$(realpath "${3:?source folder}")/disk
 for tool in Xvfb xdotool tmux; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
-if "$title" --display=window --keys=x --dos-dir="$disk" --no-audio --speed=max </dev/null 2>&1 | grep -q "no window available"; then
+if "$title" --display=window --keys=x --dos-dir="$disk" --no-audio --speed=max </dev/null 2>&1 | grep -q "vornake-window.so is not installed"; then
   echo "skipped: no window host"; exit 77
 fi
 video=yes
