@@ -79,7 +79,8 @@ std::string out_of_bounds(std::string_view keys, std::string_view speed, std::st
     return "env is given " + std::to_string(environment.size()) + " times; the page takes at most " +
            std::to_string(most_environment_entries);
   for (const std::string& entry : environment)
-    if (entry.size() > longest_environment_entry) return too_long("an env value", entry.size(), longest_environment_entry);
+    if (entry.size() > longest_environment_entry)
+      return too_long("an env value", entry.size(), longest_environment_entry);
   return {};
 }
 

@@ -2,7 +2,8 @@
 // visible page: in the text modes the characters of the cells, in the graphics modes what
 // the video BIOS reads back there (the captions a program wrote over its picture). Only
 // printable characters count: the block, shade and line glyphs a frame or a fill is made of
-// are blanks, so a picture never reads as a row of blocks.
+// are blanks, so a picture never reads as a row of blocks, and so is a rule drawn with a
+// row of one sign ("________", "~~~~").
 #pragma once
 #include <cstdint>
 #include <string>

@@ -216,6 +216,7 @@ test('a screen reader finds the screen as a named image, setup\'s menu text and 
   const image = tree.find((n) => n.role && n.role.value === 'image' && n.name && /setup/.test(n.name.value));
   assert.ok(image, 'the screen is an image named for the program');
   assert.ok(tree.some((n) => n.role && n.role.value === 'switch' && n.name && n.name.value === 'Gentle flashes'), 'the gentle switch by its name');
+  assert.doesNotMatch(await page.evaluate(() => window.vornake.screenText), /([^\p{L}\p{N}\s])\1{3}/u, 'no rules of one sign read out');
   const live = await page.evaluate(() => [...document.querySelectorAll('[aria-live]')].map((e) => e.textContent).join('\n'));
   assert.match(live, /UM DAS SETUP AUSZUFÜHREN/, 'the live region holds the text');
   // Only what is new is told: after "1" the question for the floppy drive, not the menu again.
