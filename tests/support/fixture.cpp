@@ -2,6 +2,7 @@
 
 #include "services/display/display.h"
 #include "services/frame/startup.h"
+#include "services/keyboard_strings/keyboard.h"
 #include "services/platform/clock.h"
 #include "services/platform/video_bios.h"
 
@@ -9,6 +10,7 @@ namespace vornake::test {
 
 void boot(const pc::MachineConfig& config, pc::HostPort* host) {
   pc::power_on(config, host);
+  pending_key = PendingKey{};  // a key an earlier test's program left pending is not this machine's
   survey_machine();
   init_display();
 }
