@@ -48,7 +48,7 @@ has() { grep -qx -- "$1" <<< "$asked"; }
 
 run_set="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev
   libncurses-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev help2man"
-test_set="googletest libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev clang
+test_set="googletest libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev clang x11-utils
   libclang-rt-dev emscripten chromium xvfb xdotool imagemagick tmux ffmpeg
   desktop-file-utils appstream lintian"
 
