@@ -174,25 +174,39 @@ class Listing {
     }
   }
 
-  // The entries of one folder that match; false when there were none.
+  // The entries of one folder that match; false when there were none. They are shown as the
+  // walk of the folder reaches them, one at a time, and held all at once only for /O's order.
   bool folder(const DosPath& path, const fs::path& host, std::string_view pattern) {
-    std::vector<Item> items;
-    if (!path.components.empty() && dos_name_matches(pattern, ".")) {
-      items.push_back(item_of(".", true, host));
-      items.push_back(item_of("..", true, host.parent_path()));
-    }
-    for (const DosEntry& e : dos_list_folder(host)) {
-      if (!dos_name_matches(pattern, e.name)) continue;
-      if (!dos_entry_inside_drive(path.drive, e)) {
-        items.push_back(Item{e.name, false, true, false, 0, std::nullopt});
-        continue;
+    const DosFolderEntries entries = dos_list_folder(host);  // one look at the folder
+    // Calls `visit` with each entry to show, in the folder's order, until it returns false.
+    const auto each_item = [&](auto&& visit) {
+      const auto shown = [&](Item&& it) {
+        if ((o_.bare && (it.name == "." || it.name == "..")) || !has_attributes(it, o_)) return true;
+        return visit(std::move(it));
+      };
+      if (!path.components.empty() && dos_name_matches(pattern, ".")) {
+        if (!shown(item_of(".", true, host)) || !shown(item_of("..", true, host.parent_path()))) return;
       }
-      items.push_back(e.special ? Item{e.name, false, false, false, 0, written_at(e.host_path)}
-                                : item_of(e.name, e.directory, e.host_path));
+      for (const DosEntry& e : entries) {
+        if (!dos_name_matches(pattern, e.name)) continue;
+        Item it = !dos_entry_inside_drive(path.drive, e) ? Item{e.name, false, true, false, 0, std::nullopt}
+                  : e.special ? Item{e.name, false, false, false, 0, written_at(e.host_path)}
+                              : item_of(e.name, e.directory, e.host_path);
+        if (!shown(std::move(it))) return;
+      }
+    };
+    std::vector<Item> items;  // with /O: all of them, to be put in order; else only the first
+    if (o_.order.empty()) {
+      each_item([&](Item&& it) {
+        items.push_back(std::move(it));
+        return false;
+      });
+    } else {
+      each_item([&](Item&& it) {
+        items.push_back(std::move(it));
+        return true;
+      });
     }
-    std::erase_if(items, [&](const Item& it) {
-      return (o_.bare && (it.name == "." || it.name == "..")) || !has_attributes(it, o_);
-    });
     // DIR /S shows only the folders with entries to show; DIR alone its folder in any case.
     if (items.empty() && o_.below) return false;
     folder_ = dos_path_text(path);
@@ -203,10 +217,11 @@ class Listing {
     }
     if (items.empty()) return false;
     if (!o_.order.empty()) sort_items(items, o_.order);
-    std::uintmax_t bytes = 0;
+    std::uintmax_t bytes = 0, count = 0;
     std::string wide_line;
     std::size_t in_line = 0;
-    for (const Item& it : items) {
+    const auto show = [&](const Item& it) {
+      ++count;
       bytes += it.size;
       if (o_.bare) {
         const std::string shown = it.name;
@@ -223,12 +238,17 @@ class Listing {
       } else {
         line(entry_line(it));
       }
-    }
+      return true;
+    };
+    if (o_.order.empty())
+      each_item(show);  // the first again, with the rest
+    else
+      for (const Item& it : items) show(it);
     if (!wide_line.empty()) line(trimmed(wide_line));
     ++shown_folders_;
-    files_ += items.size();
+    files_ += count;
     bytes_ += bytes;
-    if (!o_.bare && o_.below) line(count_line(items.size(), bytes));
+    if (!o_.bare && o_.below) line(count_line(count, bytes));
     return true;
   }
 
