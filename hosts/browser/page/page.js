@@ -504,7 +504,8 @@
     if (program !== 'title') await cLoaded;
     if (program) {
       // While the visitor chooses, the screen shows the picture that will flash.
-      if (flashChoiceNeeded(program)) { await showStill(); await awaitFlashChoice(); }
+      // (Nothing installed on C: is said at once, with no choice to make first.)
+      if (flashChoiceNeeded(program) && (program !== 'installed' || installed())) { await showStill(); await awaitFlashChoice(); }
       notice.classList.toggle('passed', !(program === 'title' || program === 'installed'));
       state.ready = true;
       soundHint.hidden = state.audio !== 'off' || (program === 'installed' && !installed());
