@@ -45,7 +45,7 @@ class BoundedHost : public vornake::pc::HostPort {
   }
 
   // Where the input started on the stack.
-  static inline const volatile char* stack_base = nullptr;
+  static inline const char* stack_base = nullptr;
 
  private:
   // 32 levels of batch files inside redirections, pipes, CALL and COMMAND take about 100 KB of
@@ -63,9 +63,11 @@ class BoundedHost : public vornake::pc::HostPort {
   static constexpr std::size_t most_stack = 512u << 10;
 #endif
   void check_stack() const {
-    const volatile char here = 0;
-    const std::size_t used = static_cast<std::size_t>(stack_base - &here);
-    if (stack_base && used > most_stack) {
+    // Frame addresses: the address sanitizer may keep locals on a stack of its own.
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (!stack_base || here > stack_base) return;
+    const std::size_t used = static_cast<std::size_t>(stack_base - here);
+    if (used > most_stack) {
       std::fprintf(stderr, "batch_lines_fuzz: %zu bytes of stack: the interpreter nests without bound\n", used);
       std::abort();
     }
@@ -113,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.push_back(to + 1);
     from = to + 1;
   }
-  const volatile char base = 0;
-  BoundedHost::stack_base = &base;
+  BoundedHost::stack_base = static_cast<const char*>(__builtin_frame_address(0));
   Session s;
   s.environment = vornake::pc::DosEnvironment(config.environment);
   const std::vector<std::string> parameters = split_words(lines.front());
