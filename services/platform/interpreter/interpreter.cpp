@@ -52,10 +52,11 @@ const std::vector<std::string_view>& builtin_names() {
 }
 
 // Built-in commands that neither write to a drive nor wait for a key: after them a batch
-// file's kept lines still stand for the file. Any other command (a new one too) may change it;
-// IF, FOR and CALL run their commands through run_simple_command, which looks at those.
-constexpr std::string_view reading_only[] = {"ECHO", "REM", "SET",  "IF",  "GOTO", "SHIFT", "CLS",  "EXIT",  "CD",
-                                             "CHDIR", "TYPE", "DIR", "CALL", "FOR", "VER",  "PATH",  "PROMPT"};
+// file's kept lines still stand for the file. Any other command (a new one too) may change it
+// (TYPE CON and DIR /P wait for keys); IF, FOR and CALL run their commands through
+// run_simple_command, which looks at those.
+constexpr std::string_view reading_only[] = {"ECHO", "REM",  "SET", "IF",  "GOTO", "SHIFT", "CLS",
+                                             "EXIT", "CD",   "CHDIR", "CALL", "FOR", "VER",  "PATH", "PROMPT"};
 bool leaves_files_alone(std::string_view name) {
   return std::find(std::begin(reading_only), std::end(reading_only), name) != std::end(reading_only);
 }
