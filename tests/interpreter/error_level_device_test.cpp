@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     level_after("CommandWithExit", "COMMAND /C EXIT 7", 7),
                     // Typed as the "/C" command itself, a name that runs nothing ends the interpreter with 1,
                     // so setup learns that nothing was done.
-                    CommandCase{"MissingProgramAsTheWholeCommand", {}, "FEHLT", {"Befehl oder Dateiname nicht gefunden"}, {}, 1, {}}),
+                    CommandCase{"MissingProgramAsTheWholeCommand", {}, "FEHLT", {"Befehl oder Dateiname nicht gefunden"}, {}, 1, {}},
+                    // A batch file that ran, called or not, ends with its error level.
+                    CommandCase{"MissingProgramInACalledBatchFile",
+                                {{"A/B.BAT", "@FEHLT\r\n"}}, "CALL B", {"Befehl oder Dateiname nicht gefunden"}, {}, 0, {}}),
     [](const testing::TestParamInfo<CommandCase>& p) { return p.param.name; });
 
 class Devices : public testing::TestWithParam<CommandCase> {};

@@ -290,11 +290,12 @@ int run_interpreter(std::vector<std::string> environment, std::string_view comma
   Session s;
   s.environment = DosEnvironment(environment);
   if (const std::size_t c = slash_c(command); c != std::string_view::npos) {
+    const std::size_t before = s.batches_started;
     run_command(s, command.substr(c + 2));
     // A "/C" command that names nothing that can run ends the interpreter with 1, so the
     // program that started it (setup) learns that nothing was done; the error level inside a
-    // batch file stays as DOS leaves it.
-    const bool nothing_ran = s.not_found && !s.batch;
+    // batch file (started directly or through CALL) stays as DOS leaves it.
+    const bool nothing_ran = s.not_found && s.batches_started == before;
     run_batches(s);
     return s.exit_code.value_or(nothing_ran ? 1 : s.error_level);
   }
