@@ -35,6 +35,8 @@ inline constexpr std::string_view delete_this = ",    L\x94" "schen (J/N)?";  //
 inline constexpr std::string_view file_or_folder_start = "Gibt ";
 inline constexpr std::string_view file_or_folder_end =
     " einen Dateinamen\r\noder Verzeichnisnamen auf dem Ziel an\r\n(D = Datei, V = Verzeichnis)?";
+inline constexpr std::string_view xcopy_from_device = "XCOPY von einem reservierten Ger\x84" "t nicht m\x94" "glich";
+inline constexpr std::string_view xcopy_to_device = "XCOPY auf ein reserviertes Ger\x84" "t nicht m\x94" "glich";
 inline constexpr std::string_view copy_this = " (J/N)?";  // after the file's name (XCOPY /P)
 inline constexpr std::string_view press_to_copy = "Eine beliebige Taste dr\x81" "cken, um das Kopieren zu beginnen";
 inline constexpr std::string_view reading_sources = "Quelldatei(en) werden gelesen...";

@@ -13,6 +13,7 @@
 #include "services/platform/interpreter/messages.h"
 #include "services/platform/interpreter/parser.h"
 #include "services/platform/interpreter/question.h"
+#include "services/platform/interpreter/redirection.h"
 
 namespace vornake::pc::interpreter {
 namespace fs = std::filesystem;
@@ -265,6 +266,9 @@ void command_xcopy(Session& s, std::string_view rest) {
     }
   }
 
+  // XCOPY copies files only: a device is neither a source nor a target.
+  if (device_at(args.words[0])) return fail(s, text::xcopy_from_device, level_bad_call);
+  if (args.words.size() > 1 && device_at(args.words[1])) return fail(s, text::xcopy_to_device, level_bad_call);
   const FileSet source = find_files(args.words[0]);
   if (source.error == DosError::invalid_drive || source.error == DosError::path_not_found)
     return fail(s, lookup_failure_text(source.error), level_bad_call);
