@@ -3,7 +3,14 @@
 // switches, and the footer with the count of files and their bytes, then the free bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "services/platform/interpreter/interpreter.h"
+#include "services/platform/machine.h"
+#include "services/shell/shell.h"
 #include "tests/interpreter/command_case.h"
+#include "tests/interpreter/dos_fixture.h"
 
 namespace vornake {
 namespace {
@@ -76,6 +83,33 @@ TEST(DirPause, AfterEachScreenful) {
   std::string file = "LISTE.TXT=";
   for (const std::string& l : expected) file += l + "\r\n";
   test::run_command_case(CommandCase{"Pause", many, "DIR /B /P > C:\\LISTE.TXT", {}, {file}, 0, " "});
+}
+
+// /OD orders by the time of writing (oldest first, /O-D newest first); /AR shows the files
+// that cannot be written (on the host: no write permission for the owner).
+TEST(DirOrderAndAttributes, ByDateAndReadOnly) {
+  namespace fs = std::filesystem;
+  test::FolderTree tree("dir_dates");
+  tree.add("A/NEU.TXT", "n");
+  tree.add("A/ALT.TXT", "a");
+  tree.add("A/MITTE.TXT", "m");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(tree / "A/ALT.TXT", now - std::chrono::hours(48));
+  fs::last_write_time(tree / "A/MITTE.TXT", now - std::chrono::hours(24));
+  fs::last_write_time(tree / "A/NEU.TXT", now);
+  fs::permissions(tree / "A/MITTE.TXT", fs::perms::owner_write, fs::perm_options::remove);
+  pc::MachineConfig config;
+  config.current_directory = (tree / "A").string();
+  pc::power_on(config, nullptr);
+  pc::run_command_interpreter(shell_command_tail("DIR /B /OD"));
+  EXPECT_EQ(test::screen_lines(), (std::vector<std::string>{"ALT.TXT", "MITTE.TXT", "NEU.TXT"}));
+  pc::power_on(config, nullptr);
+  pc::run_command_interpreter(shell_command_tail("DIR /B /O-D"));
+  EXPECT_EQ(test::screen_lines(), (std::vector<std::string>{"NEU.TXT", "MITTE.TXT", "ALT.TXT"}));
+  pc::power_on(config, nullptr);
+  pc::run_command_interpreter(shell_command_tail("DIR /B /AR"));
+  EXPECT_EQ(test::screen_lines(), (std::vector<std::string>{"MITTE.TXT"}));
+  fs::permissions(tree / "A/MITTE.TXT", fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace
