@@ -41,7 +41,8 @@ class FolderListing : public testing::Test {
     tree.add("A/langer-name.text", "not seen");
     tree.add("A/LINK.TXT", "-> b.txt");
     tree.add("A/GONE.TXT", "-> nowhere");  // a broken link is not seen
-    tree.add("A/OUT.TXT", "-> /etc/hostname");  // seen, but it leads out of the drive
+    tree.add("outside.txt", "beside the drive");
+    tree.add("A/OUT.TXT", "-> ../outside.txt");  // seen, but it leads out of the drive
     pc::MachineConfig config;
     config.current_directory = (tree / "A").string();
     pc::power_on(config, nullptr);
