@@ -3,6 +3,10 @@
 // free tone slot, a pacing point) the host gives the browser its turn. The module is built
 // with Asyncify, so a turn unwinds the program's stack into the page and winds it back after.
 //
+// On the paced clock machine time moves by the modelled amounts of key_script.h (a poll 1 ms,
+// each hold its refreshes of the modelled adapter) and the page waits for its clock to catch
+// up; the keys of the run are recorded (key_record.h) for "Save keys" and "Share this run".
+//
 // With the page's clock, every host turn first brings machine time up to the real time
 // elapsed, so the clock interrupts and the tones run at their real rate; the screen is shown
 // and held at the same pacing points as in the window. With the modelled clock machine time
@@ -20,6 +24,7 @@
 #include "hosts/browser/page_bridge.h"
 #include "hosts/common/audio_live.h"
 #include "hosts/common/flash_filter.h"
+#include "hosts/common/key_record.h"
 #include "hosts/common/key_script.h"
 #include "hosts/common/pacing.h"
 #include "services/platform/clock.h"
@@ -48,15 +53,39 @@ constexpr double idle_sleep_ms = 100;
 constexpr pc::MachineTime empty_poll_cost = pc::timer_input_hz / 1000;  // 1 ms, as headless
 // The most samples handed over at once: after a long stall the feed skips ahead anyway.
 constexpr std::size_t largest_audio_block = audio_sample_rate / 5;
+// On the paced clock the page sleeps only when machine time is this far ahead of its clock: a
+// browser makes a short timer wait at least 4 ms, so a poll's millisecond is not waited for alone.
+constexpr double shortest_paced_sleep_ms = 4;
+
+std::string kept_keys;  // recorded_keys()
+class BrowserHost;
+BrowserHost* active_host = nullptr;
 
 class BrowserHost final : public Host {
  public:
   BrowserHost(const HostOptions& options, PageClock clock)
-      : options_(options), clock_(clock), script_(parse_key_script(options.keys)), pacer_(options.speed),
+      : options_(options),
+        script_(parse_key_script(options.keys)),
+        clock_(script_.paced_clock() ? PageClock::paced : clock),
+        pacer_(clock_ == PageClock::paced ? 1.0 : options.speed),
         flash_(options.gentle_flash),
-        slice_ms_(clock == PageClock::modelled || options.speed <= 0 ? unpaced_slice_ms : busy_slice_ms) {
+        slice_ms_(clock_ != PageClock::real || options.speed <= 0 ? unpaced_slice_ms : busy_slice_ms),
+        paced_real_(options.speed),
+        refresh_rate_(refresh_rate_of(options.machine.adapter)) {
     script_.show_through(&flash_);
+    active_host = this;
+    kept_keys.clear();
+    if (clock_ != PageClock::real) {
+      HostOptions kept = options;
+      kept.keep_recorded_keys = true;
+      keys_ = start_key_recording(kept, script_, clock_ == PageClock::paced, "the web page");
+    }
   }
+  ~BrowserHost() override {
+    if (keys_) kept_keys = keys_->text();
+    if (active_host == this) active_host = nullptr;
+  }
+  const KeyRecorder* keys() const { return keys_.get(); }
 
   void open() override {
     origin_ = emscripten_get_now();
@@ -68,6 +97,7 @@ class BrowserHost final : public Host {
       pc::advance_clock_to(pc::machine_now() + empty_poll_cost);
       return;
     }
+    if (clock_ == PageClock::paced) return paced_keyboard_idle();
     turn();
     if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered || take_page_keys()) {
       set_waiting(false);
@@ -96,6 +126,7 @@ class BrowserHost final : public Host {
   }
 
   void wait_until(pc::MachineTime until) override {
+    if (clock_ == PageClock::paced && !closing_) return paced_advance(until);
     if (clock_ == PageClock::modelled || closing_) {
       pc::advance_clock_to(until);
       if (!closing_) give_turn_if_due();
@@ -115,6 +146,7 @@ class BrowserHost final : public Host {
   void pace(pc::PacePoint point) override {
     if (closing_) return;
     if (!shown_anything_) present();  // the first frame as soon as there is one
+    if (clock_ == PageClock::paced) return paced_pace(point);
     if (clock_ == PageClock::modelled) {
       give_turn_if_due();
       return;
@@ -128,10 +160,14 @@ class BrowserHost final : public Host {
     else give_turn_if_due();
   }
 
-  void close(const ProgramOutcome&) override {
+  void close(const ProgramOutcome& outcome) override {
     closing_ = true;
     set_waiting(false);
-    if (clock_ == PageClock::real) {
+    if (keys_) {
+      keys_->finish(pc::machine_now(), outcome.status);
+      kept_keys = keys_->text();
+    }
+    if (clock_ != PageClock::modelled) {
       if (vornake_page_audio_wanted()) {
         feed().finish(pc::machine.timer.speaker_timeline, pc::machine_now());
         for (int i = 0; i < 20 && !feed().drained(); ++i) render_audio(audio_sample_rate / 20);
@@ -141,6 +177,45 @@ class BrowserHost final : public Host {
   }
 
  private:
+  // The paced clock's turns: a poll takes the script's key or one typed, else costs its
+  // millisecond; a hold takes its refreshes; the page's clock is waited for meanwhile.
+  void paced_keyboard_idle() {
+    for (int packed = vornake_page_take_key(); packed >= 0; packed = vornake_page_take_key())
+      script_.type({static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>(packed >> 8)});
+    if (script_.feed(pc::machine_now()) == KeyScript::Turn::delivered) {
+      set_waiting(false);
+      return;
+    }
+    set_waiting(true);
+    paced_advance(script_.poll_end(pc::machine_now(), paced_poll_cost));
+  }
+
+  void paced_pace(pc::PacePoint point) {
+    if (point == pc::PacePoint::batch_line) return paced_advance(pc::machine_now() + paced_batch_line_cost);
+    const int refreshes = pacer_.refreshes_at(point);
+    if (refreshes <= 0) return give_turn_if_due();
+    if (needs_present() && emscripten_get_now() - last_present_ >= refresh_ms / 2) present();
+    paced_advance(hold_end(pc::machine_now(), refreshes, refresh_rate_));
+  }
+
+  void paced_advance(pc::MachineTime until) {
+    if (paced_real_.waits()) {
+      const double deadline = page_ms(paced_real_.due(until, PacedRealTime::Clock::now()));
+      for (double now = emscripten_get_now(); deadline - now >= shortest_paced_sleep_ms; now = emscripten_get_now()) {
+        yield_for(std::min(deadline - now, refresh_ms));
+        feed_audio();
+      }
+    }
+    give_turn_if_due();
+    pc::advance_clock_to(until);
+    feed_audio();
+  }
+  // A steady clock's time point as the page's milliseconds.
+  static double page_ms(PacedRealTime::Clock::time_point t) {
+    const auto left = std::chrono::duration<double, std::milli>(t - PacedRealTime::Clock::now()).count();
+    return emscripten_get_now() + left;
+  }
+
   // The start of every turn with the page's clock: machine time catches up with it.
   void turn() {
     if (clock_ == PageClock::modelled) return;
@@ -274,12 +349,15 @@ class BrowserHost final : public Host {
   }
 
   HostOptions options_;
-  PageClock clock_;
   KeyScript script_;
+  PageClock clock_;
   Pacer pacer_;
   FlashFilter flash_;  // what the page shows of the background's flashes
   std::optional<LiveSpeakerFeed> feed_;
   const double slice_ms_;
+  PacedRealTime paced_real_;
+  int refresh_rate_;  // of the modelled adapter, for the paced holds
+  std::unique_ptr<KeyRecorder> keys_;
   int points_unread_ = 0;
   std::vector<float> samples_;
   std::uint64_t samples_sent_ = 0;
@@ -304,6 +382,12 @@ class BrowserHost final : public Host {
 
 std::unique_ptr<Host> make_browser_host(const HostOptions& options, PageClock clock) {
   return std::make_unique<BrowserHost>(options, clock);
+}
+
+const std::string& recorded_keys() {
+  // While a run goes on: the keys so far.
+  if (active_host && active_host->keys()) kept_keys = active_host->keys()->text();
+  return kept_keys;
 }
 
 }  // namespace vornake::host

@@ -97,9 +97,10 @@ extern "C" {
 
 // Runs `program` (title, setup or installed) to its end and returns its exit status; the
 // message line of the outcome is vornake_message(). `environment` holds NAME=VALUE lines.
-// `gentle_flash` shows full-screen flashes as --gentle-flash does.
+// `gentle_flash` shows full-screen flashes as --gentle-flash does. `clock`: 0 the page's
+// clock, 1 the modelled one, 2 the paced one (browser_host.h).
 EMSCRIPTEN_KEEPALIVE int vornake_run(const char* program, const char* keys, const char* speed, const char* machine,
-                                     const char* environment, int modelled_clock, int speaker_filter,
+                                     const char* environment, int clock, int speaker_filter,
                                      int gentle_flash) {
   last_message.clear();
   const PageProgram* chosen = find_program(program);
@@ -127,7 +128,9 @@ EMSCRIPTEN_KEEPALIVE int vornake_run(const char* program, const char* keys, cons
   options.machine.drives = {"A:/disk", "B:/disk", "C:/C"};
   options.machine.current_directory = chosen->directory;
 
-  auto page = host::make_browser_host(options, modelled_clock ? host::PageClock::modelled : host::PageClock::real);
+  const host::PageClock page_clock =
+      clock == 1 ? host::PageClock::modelled : clock == 2 ? host::PageClock::paced : host::PageClock::real;
+  auto page = host::make_browser_host(options, page_clock);
   page->open();
   pc::power_on(options.machine, page.get());
   ProgramOutcome outcome;
@@ -142,6 +145,10 @@ EMSCRIPTEN_KEEPALIVE int vornake_run(const char* program, const char* keys, cons
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vornake_message() { return last_message.c_str(); }
+
+// The key script of the run going on, or of the last one: what --record-keys writes, to be
+// saved or put in a link (empty for a run on the page's own clock).
+EMSCRIPTEN_KEEPALIVE const char* vornake_recorded_keys() { return host::recorded_keys().c_str(); }
 
 // 1 while the visible screen is in a graphics mode, 0 in a text mode.
 EMSCRIPTEN_KEEPALIVE int vornake_screen_graphics() { return pc::current_geometry().graphics ? 1 : 0; }

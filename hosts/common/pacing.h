@@ -56,6 +56,19 @@ class Pacer {
   int lines_since_wipe_ = 0;
 };
 
+// Display refreshes per second of the modelled adapter.
+inline int refresh_rate_of(pc::Adapter adapter) {
+  switch (adapter) {
+    case pc::Adapter::vga: return 70;
+    case pc::Adapter::ega:
+    case pc::Adapter::ega_mono:
+    case pc::Adapter::cga: return 60;
+    case pc::Adapter::mda:
+    case pc::Adapter::hercules: return 50;
+  }
+  return 60;
+}
+
 // The paced clock (key_script.h, clock:paced): a hold of `refreshes` display refreshes of a
 // modelled adapter of `rate` refreshes a second that starts at `now` ends at the refresh
 // `refreshes` after the first one at or after `now`, where a --record-video recording's hold

@@ -41,18 +41,6 @@ void fill_nearest(const pc::RgbFrame& src, pc::RgbFrame& dst) {
 
 }  // namespace
 
-int refresh_rate_of(pc::Adapter adapter) {
-  switch (adapter) {
-    case pc::Adapter::vga: return 70;
-    case pc::Adapter::ega:
-    case pc::Adapter::ega_mono:
-    case pc::Adapter::cga: return 60;
-    case pc::Adapter::mda:
-    case pc::Adapter::hercules: return 50;
-  }
-  return 60;
-}
-
 VideoCapture::VideoCapture(std::string path, VideoFormat format, pc::Adapter adapter, bool speaker_filter,
                            FlashFilter* filter, bool recording)
     : path_(std::move(path)),

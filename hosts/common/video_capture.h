@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "hosts/common/audio_render.h"
+#include "hosts/common/pacing.h"
 #include "hosts/common/video_output.h"
 #include "services/platform/machine.h"
 #include "services/platform/screen_render.h"
@@ -33,8 +34,6 @@ class KeyScript;
 class OutputFile;
 struct HostOptions;
 
-// Display refreshes per second of the modelled adapter.
-int refresh_rate_of(pc::Adapter adapter);
 
 class VideoCapture {
  public:

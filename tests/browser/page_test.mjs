@@ -313,3 +313,51 @@ test('embedded in a 640x350 frame the page shows the screen at scale 1 and nothi
                    [0, 0, 1280, 700]);
   await context.close();
 });
+
+test('a run played on the page replays natively to the same sound, and its shared link replays in a fresh context to the same canvas', async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await open(context, 'program=title&gentle=0');
+  await until(page, () => window.vornake.waiting, 'the opening reaching its key wait');
+  await page.focus('#screen');
+  await page.keyboard.press('x');
+  // The picture (320x200) with its fanfare, then the key that ends it.
+  await until(page, () => document.getElementById('screen').width === 320, 'the picture');
+  await until(page, () => window.vornake.waiting, 'the picture waiting for a key');
+  await page.keyboard.press('q');
+  await endsWell(page, 'the title played on the page');
+  const canvas = await canvasPixels(page);
+
+  // "Save keys": the record replays natively to the page's own WAV, byte for byte.
+  const saved = join(work, 'page.keys');
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.evaluate(() => document.getElementById('save-keys').click())]);
+  await download.saveAs(saved);
+  const record = readFileSync(saved, 'utf8');
+  assert.match(record, /^clock:paced$/m, 'the record asks for the paced clock');
+  assert.equal((record.match(/^at:\d+ /gm) || []).length, 2, 'the record holds the two keys: ' + record);
+  const pageWav = await page.evaluate(() => {
+    const m = window.vornakeModule;
+    if (m.ccall('vornake_write_recording', 'number', ['string', 'number'], ['/tmp/played.wav', 0]) !== 0) return null;
+    return Array.from(m.FS.readFile('/tmp/played.wav'));
+  });
+  assert.ok(pageWav && pageWav.length > 48000, 'the page recorded the fanfare');
+  const nativeWav = join(work, 'replayed.wav');
+  execFileSync(titleBinary, ['--display=none', '--quiet', '--dos-dir=' + diskDir, '--keys=@' + saved, '--record-audio=' + nativeWav]);
+  const replayed = readFileSync(nativeWav);
+  assert.equal(replayed.length, pageWav.length, 'the native replay\'s recording length');
+  assert.equal(pageWav.findIndex((b, i) => b !== replayed[i]), -1, 'the native replay\'s samples differ from the page\'s');
+
+  // "Share this run": the link replays the run in a browser that has never seen it.
+  await page.evaluate(() => document.getElementById('share-run').click());
+  await until(page, () => window.vornake.sharedLink, 'the shared link');
+  const link = await page.evaluate(() => window.vornake.sharedLink);
+  assert.match(link, /[?&]keys=clock%3Apaced/, link);
+  await context.close();
+  const fresh = await browser.newContext();
+  const again = await fresh.newPage();
+  again.on('pageerror', (e) => console.log('page error:', e.message));
+  await again.goto(link);
+  await endsWell(again, 'the shared run');
+  samePixels(await canvasPixels(again), canvas, 'the shared run\'s last screen');
+  await fresh.close();
+});

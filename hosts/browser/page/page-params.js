@@ -3,7 +3,7 @@
 // page with one line saying which parameter and what it takes. Parameters the page does not
 // know are left alone.
 //   program=title|setup|installed  keys=SCRIPT (as --keys)  speed=FACTOR|max  machine=KEY=VALUE,...
-//   env=NAME=VALUE (repeatable)    clock=real|modelled     gentle=1|0 (gentle flashes)
+//   env=NAME=VALUE (repeatable)    clock=real|modelled|paced  gentle=1|0 (gentle flashes)
 //   embed=1 (only the screen)      square=1 (whole scale)  mute=1   lang=en|de
 'use strict';
 
@@ -13,7 +13,7 @@ window.vornakeParams = (() => {
   // A fixed table: a name is looked up as an own entry, never through an object's prototype.
   const programs = new Map([['title', 'title'], ['setup', 'setup'], ['installed', 'installed']]);
   const choices = {
-    program: [...programs.keys()], clock: ['real', 'modelled'], gentle: ['1', '0'], embed: ['1', '0'],
+    program: [...programs.keys()], clock: ['real', 'modelled', 'paced'], gentle: ['1', '0'], embed: ['1', '0'],
     square: ['1', '0'], mute: ['1', '0'], lang: ['en', 'de'],
   };
   const lengths = { keys: limits.keys, speed: limits.speed, machine: limits.machine };

@@ -287,10 +287,18 @@
   // --- running a program ----------------------------------------------------------------
   // The module's run: (program, keys, speed, machine, environment, modelled clock, speaker
   // filter, gentle flashes).
-  function runModule(program, keyScript, speed, machine, environment, modelled, gentle) {
+  // The clock: 0 the page's, 1 modelled, 2 paced (machine time modelled with the window's holds,
+  // the page following it, and the run's keys recorded for page-replay.js). A run played by
+  // hand is paced unless the link asks otherwise; a scripted one keeps the page's clock.
+  const clocks = { real: 0, modelled: 1, paced: 2 };
+  function runModule(program, keyScript, speed, machine, environment, clock, gentle) {
     return withStrings([program, keyScript, speed, machine, environment], (...p) =>
       module.ccall('vornake_run', 'number', ['number', 'number', 'number', 'number', 'number', 'number', 'number', 'number'],
-                   [...p, modelled ? 1 : 0, 0, gentle ? 1 : 0], { async: true }));
+                   [...p, clock, 0, gentle ? 1 : 0], { async: true }));
+  }
+  function clockOfRun() {
+    if (params.clock !== null) return clocks[params.clock];
+    return params.keys || params.speed === 'max' ? clocks.real : clocks.paced;
   }
 
   async function run(program) {
@@ -310,13 +318,14 @@
     describeScreen();
     canvas.focus();
     const status = await runModule(program, params.keys || '', params.speed || '1', params.machine || '',
-                                   params.env.join('\n'), params.clock === 'modelled', state.gentle);
+                                   params.env.join('\n'), clockOfRun(), state.gentle);
     const message = module.UTF8ToString(module._vornake_message());
     readScreenText();
     state.running = null;
     await cLoaded;
     try { await sync(false); } catch (e) { state.error = 'C: not saved: ' + e; }
     state.ended = { program, status, message };
+    window.dispatchEvent(new CustomEvent('vornake-ended'));
     const how = status === 0 ? word('ended', { program: programName(program) })
       : word('endedStatus', { program: programName(program), status });
     say(capital(how) + (message ? ': ' + message : '') + (snapshotsDropped ? ' ' + word('snapshotsDropped', { most: window.vornakeParams.limits.snapshots }) : '') +
@@ -330,7 +339,7 @@
     presentingStill = true;
     screen.showFrames(false);
     try {
-      await runModule('title', 'x wait:1200 snap:still.png q', 'max', '', '', true, false);
+      await runModule('title', 'x wait:1200 snap:still.png q', 'max', '', '', clocks.modelled, false);
     } finally {
       presentingStill = false;
       screen.showFrames(true);
