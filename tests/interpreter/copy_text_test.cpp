@@ -73,5 +73,24 @@ TEST(CopyText, TouchGivesThePresentDate) {
   EXPECT_EQ(test::screen_lines(), (std::vector<std::string>{"A:\\X.DAT", "        1 Datei(en) kopiert"}));
 }
 
+// /Y and /-Y came with DOS 6: there COPY and XCOPY take them (a batch file's copy replaces
+// without asking either way); DOS 5 refuses them as unknown switches.
+TEST(CopyText, OverwriteSwitchesFromDos6) {
+  test::FolderTree tree("overwrite");
+  tree.add("A/X.TXT", "neu");
+  tree.add("C/X.TXT", "alt");
+  pc::MachineConfig config;
+  config.current_directory = (tree / "A").string();
+  config.drives = {"C:" + (tree / "C").string()};
+  config.dos_major = 6;
+  pc::power_on(config, nullptr);
+  EXPECT_EQ(pc::run_command_interpreter(shell_command_tail("COPY /Y X.TXT C:\\")), 0);
+  EXPECT_EQ(tree.read("C/X.TXT"), "neu");
+  EXPECT_EQ(pc::run_command_interpreter(shell_command_tail("XCOPY X.TXT C:\\ /-Y")), 0);
+  config.dos_major = 5;
+  pc::power_on(config, nullptr);
+  EXPECT_EQ(pc::run_command_interpreter(shell_command_tail("XCOPY X.TXT C:\\ /Y")), 4);
+}
+
 }  // namespace
 }  // namespace vornake

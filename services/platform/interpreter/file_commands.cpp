@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "services/platform/dos.h"
 #include "services/platform/host_port.h"
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"
@@ -130,6 +131,10 @@ void command_copy(Session& s, std::string_view rest) {
   const DosListingScope listings;  // each folder is listed once for the whole command
   const CopyWords copy_words = split_copy_words(rest);
   if (!copy_words.bad_switch.empty()) return fail(s, std::string(text::invalid_switch) + copy_words.bad_switch);
+  // /Y and /-Y came with DOS 6, whose COPY in a batch file replaces without asking as DOS 5's
+  // always does: from DOS 6 on they are taken and change nothing.
+  if (copy_words.asks_overwrite && dos_major_version() < first_dos_with_overwrite_switch)
+    return fail(s, std::string(text::invalid_switch) + "Y");
   if (copy_words.sources.empty()) return fail(s, text::parameter_missing);
   if (copy_words.too_many) return fail(s, text::too_many_parameters);
   std::vector<std::string> words{copy_words.sources.front().name};

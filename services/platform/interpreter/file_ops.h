@@ -58,6 +58,9 @@ std::string_view write_failure_text(DosError error);
 // The message of a name that leads nowhere: a bad drive, a missing folder or file.
 std::string_view lookup_failure_text(DosError e);
 
+// COPY's and XCOPY's /Y and /-Y came with DOS 6.
+inline constexpr int first_dos_with_overwrite_switch = 6;
+
 // A number right-aligned in `width` columns.
 std::string right_aligned(std::uintmax_t n, std::size_t width);
 // "        3 Datei(en) kopiert".

@@ -202,6 +202,8 @@ CopyWords split_copy_words(std::string_view rest) {
       if (sw == "A" || sw == "B") {
         mode = sw == "A";
         if (last) last->text = mode;
+      } else if (sw == "Y" || sw == "-Y") {
+        out.asks_overwrite = true;
       } else if (sw != "V" && out.bad_switch.empty()) {
         out.bad_switch = sw;  // /V: every write is checked anyway
       }

@@ -59,7 +59,8 @@ struct CopyWords {
   std::optional<CopyName> target;
   bool ends_with_plus = false;  // "NAME+" with no name after the "+" ("COPY /B NAME+,,")
   bool too_many = false;        // a word after the target
-  std::string bad_switch;       // a switch other than /A, /B and /V
+  std::string bad_switch;       // a switch other than /A, /B, /V, /Y and /-Y
+  bool asks_overwrite = false;  // /Y or /-Y: the switches came with DOS 6
 };
 CopyWords split_copy_words(std::string_view rest);
 // The words of a batch call: split at separators only ("/" stays in a word).

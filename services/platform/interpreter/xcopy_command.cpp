@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "services/platform/dos.h"
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"
 #include "services/platform/interpreter/file_ops.h"
@@ -259,6 +260,8 @@ void command_xcopy(Session& s, std::string_view rest) {
       wait_first = true;
     } else if (sw.size() > 2 && sw[0] == 'D' && sw[1] == ':' && parse_date(std::string_view(sw).substr(2))) {
       run.since = parse_date(std::string_view(sw).substr(2));
+    } else if ((sw == "Y" || sw == "-Y") && dos_major_version() >= first_dos_with_overwrite_switch) {
+      // From DOS 6 on: XCOPY in a batch file replaces without asking, as DOS 5's always does.
     } else if (sw != "A" && sw != "M" && sw != "V") {
       // /A and /M copy files whose archive bit is set: a host file has none to clear, so every
       // file counts as one written since the last backup. /V: every write is checked anyway.
