@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/written_text.h"
 #include "services/platform/video_bios.h"
 
 namespace vornake::host {
@@ -36,12 +37,13 @@ void blank_rules(std::vector<std::uint8_t>& cells) {
 
 std::string readable_screen_text() {
   const pc::BiosModeGeometry& g = pc::current_geometry();
-  const std::uint8_t page = pc::video_visible_page();
   std::string out;
   std::vector<std::uint8_t> cells(static_cast<std::size_t>(g.columns));
   for (int r = 0; r < g.rows; ++r) {
     for (int c = 0; c < g.columns; ++c) {
-      const auto ch = static_cast<std::uint8_t>(pc::video_read_char_at(page, r, c) & 0xFF);
+      // Only what the program wrote: on a graphics screen a fill or a border that happens to
+      // match a glyph is no text.
+      const std::uint8_t ch = written_character(r, c);
       cells[static_cast<std::size_t>(c)] = readable_cell_character(ch) ? ch : ' ';
     }
     blank_rules(cells);
