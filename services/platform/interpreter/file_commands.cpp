@@ -225,18 +225,12 @@ void command_copy(Session& s, std::string_view rest) {
     return child(dest.folder, pattern ? dos_apply_pattern(dest.name, src.entry.name) : dest.name);
   };
   unsigned copied = 0;
-  // One target from its sources; false after a failure, which has been reported.
-  auto copy_job = [&](const DosPath& target, const std::vector<Source>& from_sources) {
-    std::vector<fs::path> from;
-    TextMode mode;
-    mode.end_with_eof = text_target;
-    for (const Source& src : from_sources) {
-      if (named_many) write_line(dos_path_text(src.path));
-      from.push_back(src.entry.host_path);
-      mode.text_sources.push_back(src.text);
-    }
+  // One target from the sources `walk` goes through (each source's name is shown first when
+  // many were named); false after a failure, which has been reported.
+  auto copy_job = [&](const DosPath& target, const SourceWalk& sources, const std::function<void()>& show_names) {
+    if (named_many) show_names();
     DosError failure = DosError::none;
-    switch (copy_one(dest, target.components.back(), from, failure, nullptr, mode)) {
+    switch (copy_one(dest, target.components.back(), sources, failure, text_target)) {
       case CopyStep::copied: ++copied; return true;
       case CopyStep::onto_itself: write_line(text::onto_itself); break;
       case CopyStep::failed: write_line(failure == DosError::path_not_found ? text::path_not_found : write_failure_text(failure)); break;
@@ -246,16 +240,30 @@ void command_copy(Session& s, std::string_view rest) {
     return false;
   };
   if (joining || (!dest.is_folder && !pattern && at_least(2))) {
-    // All sources into one target, the one list the command holds. The target may be among
-    // the sources, in any place: the joined file is written to a new file first, so the
-    // target's old bytes are still there to be read where it stands.
-    std::vector<Source> from;
+    // All sources into one target, walked as the copy needs them and never held. The target
+    // may be among the sources, in any place: the joined file is written to a new file first,
+    // so the target's old bytes are still there to be read where it stands.
+    std::optional<Source> first;
     each_source([&](const Source& src) {
-      from.push_back(src);
-      return true;
+      first = src;
+      return false;
     });
-    if (!copy_job(target_for(from.front()), from)) return;
-  } else if (!each_source([&](const Source& src) { return copy_job(target_for(src), {src}); })) {
+    const SourceWalk all{[&](const SourceVisit& visit) {
+                           each_source([&](const Source& src) { return visit(src.entry.host_path, src.text); });
+                         },
+                         at_least(2) ? nullptr : &first->entry.host_path};
+    if (!copy_job(target_for(*first), all, [&] {
+          each_source([&](const Source& src) {
+            write_line(dos_path_text(src.path));
+            return true;
+          });
+        }))
+      return;
+  } else if (!each_source([&](const Source& src) {
+               const SourceWalk one{[&](const SourceVisit& visit) { visit(src.entry.host_path, src.text); },
+                                    &src.entry.host_path};
+               return copy_job(target_for(src), one, [&] { write_line(dos_path_text(src.path)); });
+             })) {
     return;
   }
   report_copied(copied);

@@ -191,21 +191,27 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill) {
 
 }  // namespace
 
-DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time,
-                    const TextMode& mode) {
+DosError write_from(const fs::path& target, const SourceWalk& sources, bool keep_time, bool end_with_eof) {
   // Only regular files are opened: a pipe would wait for a writer, a device never ends.
-  for (const fs::path& source : sources) {
+  bool all_regular = true;
+  sources.walk([&](const fs::path& source, bool) {
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return DosError::access_denied;
-  }
+    all_regular = fs::is_regular_file(source, ec);
+    return all_regular;
+  });
+  if (!all_regular) return DosError::access_denied;
+  std::optional<fs::path> first;
   const DosError failure = write_through_temporary(target, [&](std::FILE* out) {
     // One block buffer for every copy: a run copies thousands of small files.
     static std::vector<char> buffer(1 << 16);
-    for (std::size_t at = 0; at < sources.size(); ++at) {
-      const fs::path& source = sources[at];
-      const bool text = at < mode.text_sources.size() && mode.text_sources[at];
+    DosError result = DosError::none;
+    sources.walk([&](const fs::path& source, bool text) {
+      if (!first) first = source;
       FileCloser in{std::fopen(source.c_str(), "rb")};
-      if (!in.f) return DosError::read_fault;
+      if (!in.f) {
+        result = DosError::read_fault;
+        return false;
+      }
       std::setvbuf(in.f, nullptr, _IONBF, 0);
       // A short block is the last one (or a read error): no further read to find the end.
       for (std::size_t got = buffer.size(); got == buffer.size();) {
@@ -216,24 +222,46 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
           if (const void* eof = std::memchr(buffer.data(), end_of_file, got))
             keep = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data());
         errno = 0;
-        if (std::fwrite(buffer.data(), 1, keep, out) != keep) return from_errno(errno, DosError::write_fault);
+        if (std::fwrite(buffer.data(), 1, keep, out) != keep) {
+          result = from_errno(errno, DosError::write_fault);
+          return false;
+        }
         if (keep < got) break;
         // A host turn per block: a long copy notices a stop from outside.
         host_pace(PacePoint::file_block);
       }
-      if (std::ferror(in.f)) return DosError::read_fault;
-    }
+      if (std::ferror(in.f)) result = DosError::read_fault;
+      return result == DosError::none;
+    });
+    if (result != DosError::none) return result;
     errno = 0;
-    if (mode.end_with_eof && std::fputc(end_of_file, out) == EOF) return from_errno(errno, DosError::write_fault);
+    if (end_with_eof && std::fputc(end_of_file, out) == EOF) return from_errno(errno, DosError::write_fault);
     return DosError::none;
   });
   if (failure != DosError::none) return failure;
-  if (keep_time && !sources.empty()) {
+  if (keep_time && first) {
     std::error_code ec;
-    const auto when = fs::last_write_time(sources.front(), ec);
+    const auto when = fs::last_write_time(*first, ec);
     if (!ec) fs::last_write_time(target, when, ec);
   }
   return DosError::none;
+}
+
+namespace {
+
+SourceWalk walk_of(const std::vector<fs::path>& sources, const TextMode& mode) {
+  return {[&sources, &mode](const SourceVisit& visit) {
+            for (std::size_t at = 0; at < sources.size(); ++at)
+              if (!visit(sources[at], at < mode.text_sources.size() && mode.text_sources[at])) return;
+          },
+          sources.size() == 1 ? &sources.front() : nullptr};
+}
+
+}  // namespace
+
+DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time,
+                    const TextMode& mode) {
+  return write_from(target, walk_of(sources, mode), keep_time, mode.end_with_eof);
 }
 
 DosError write_bytes(const fs::path& target, std::string_view bytes) {
@@ -330,8 +358,11 @@ Destination copy_destination(const std::string& word) {
   return d;
 }
 
-CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
-                  DosError& failure, const std::string* bytes, const TextMode& mode) {
+namespace {
+
+// Where one write goes and whether it may: `sources` is nothing for bytes from a device.
+CopyStep copy_step(const Destination& dest, const std::string& name, const SourceWalk* sources, DosError& failure,
+                   const std::string* bytes, bool end_with_eof) {
   if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
     failure = DosError::path_not_found;
     return CopyStep::failed;
@@ -345,14 +376,27 @@ CopyStep copy_one(const Destination& dest, const std::string& name, const std::v
       return CopyStep::failed;
     }
     host = existing->host_path;
-    if (sources.size() == 1 && same_file(sources.front(), host)) return CopyStep::onto_itself;
+    if (sources && sources->single && same_file(*sources->single, host)) return CopyStep::onto_itself;
     if (existing->directory) {
       failure = DosError::access_denied;
       return CopyStep::failed;
     }
   }
-  failure = bytes ? write_bytes(host, *bytes) : write_from(host, sources, sources.size() == 1, mode);
+  failure = bytes ? write_bytes(host, *bytes) : write_from(host, *sources, sources->single != nullptr, end_with_eof);
   return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
+}
+
+}  // namespace
+
+CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
+                  DosError& failure, const std::string* bytes, const TextMode& mode) {
+  const SourceWalk walk = walk_of(sources, mode);
+  return copy_step(dest, name, bytes ? nullptr : &walk, failure, bytes, mode.end_with_eof);
+}
+
+CopyStep copy_one(const Destination& dest, const std::string& name, const SourceWalk& sources, DosError& failure,
+                  bool end_with_eof) {
+  return copy_step(dest, name, &sources, failure, nullptr, end_with_eof);
 }
 
 std::string_view write_failure_text(DosError error) {

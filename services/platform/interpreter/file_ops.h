@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,15 @@ struct TextMode {
 };
 DosError write_from(const std::filesystem::path& target, const std::vector<std::filesystem::path>& sources,
                     bool keep_time, const TextMode& mode = {});
+// The sources of one write, walked each time the write needs them (to check them, then to read
+// them): `visit` is called with each source and whether it is read as text, until it returns
+// false. A copy of many files into one target holds none of them.
+using SourceVisit = std::function<bool(const std::filesystem::path& source, bool text)>;
+struct SourceWalk {
+  std::function<void(const SourceVisit&)> walk;
+  const std::filesystem::path* single = nullptr;  // the source, when there is exactly one
+};
+DosError write_from(const std::filesystem::path& target, const SourceWalk& sources, bool keep_time, bool end_with_eof);
 // Writes `target` with `bytes`, the same way (COPY from the keyboard or from NUL).
 DosError write_bytes(const std::filesystem::path& target, std::string_view bytes);
 // Makes every missing folder of `folder` on its drive.
@@ -84,5 +94,8 @@ enum class CopyStep { copied, onto_itself, failed };
 // `bytes`, when given, are written instead of the sources (COPY from a device).
 CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<std::filesystem::path>& sources,
                   DosError& failure, const std::string* bytes = nullptr, const TextMode& mode = {});
+// The same with sources that are walked (never `bytes`).
+CopyStep copy_one(const Destination& dest, const std::string& name, const SourceWalk& sources, DosError& failure,
+                  bool end_with_eof);
 
 }  // namespace vornake::pc::interpreter
