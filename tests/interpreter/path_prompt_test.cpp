@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"SUB/"}},
         CommandCase{"TheInteractivePromptFollowsPrompt", {}, "", {"A>prompt $p$g", "", "A:\\>exit"}, {}, 0,
                     "prompt $p$g\rexit\r"},
+        // ECHO OFF typed at the prompt hides the prompt until ECHO ON.
+        CommandCase{"EchoOffHidesTheInteractivePrompt", {}, "",
+                    {"A>echo off", "ver", "", "DOS Version 5.00", "echo on", "", "A>exit"}, {}, 0,
+                    "echo off\rver\recho on\rexit\r"},
         // PROMPT is an environment variable like any other: SET gives it too.
         CommandCase{"SetPrompt",
                     {{"A/P.BAT", dos_lines({"SET PROMPT=$P$G", "REM"})}}, "P", {"", "A>SET PROMPT=$P$G", "", "A:\\>REM"}}),

@@ -300,9 +300,10 @@ int run_interpreter(std::vector<std::string> environment, std::string_view comma
     return s.exit_code.value_or(nothing_ran ? 1 : s.error_level);
   }
   // At the prompt: a blank line after every command that was not empty, as DOS leaves it.
+  // ECHO OFF typed at the prompt hides the prompt (and that line) until ECHO ON.
   while (!s.leaving) {
     if (!at_line_start()) new_line();
-    write(prompt(s));
+    if (s.echo) write(prompt(s));
     const auto line = read_line();
     if (!line) {  // no key can come any more, or the input file has ended
       new_line();
@@ -313,7 +314,7 @@ int run_interpreter(std::vector<std::string> environment, std::string_view comma
     run_batches(s);
     if (s.leaving) break;
     if (!at_line_start()) new_line();
-    new_line();
+    if (s.echo) new_line();
   }
   return s.exit_code.value_or(s.error_level);
 }
