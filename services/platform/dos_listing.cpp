@@ -61,15 +61,17 @@ std::optional<Kept> kept_of(const std::string& host_name, std::uint8_t kind) {
 // The kept form of one host entry; nothing when DOS does not see it (no 8.3 name, a broken
 // link). The type comes with the folder listing: only a link costs a status call.
 std::optional<Kept> kept_of(const fs::directory_entry& it) {
+  std::optional<Kept> k = kept_of(it.path().filename().string(), 0);
+  if (!k) return std::nullopt;
   std::error_code ec;
   const bool link = it.is_symlink(ec);
   if (ec || (link && !it.exists(ec))) return std::nullopt;  // a broken link
   const bool directory = it.is_directory(ec);
   const bool regular = !directory && it.is_regular_file(ec);
   if (ec) return std::nullopt;
-  const auto kind = static_cast<std::uint8_t>((directory ? directory_kind : 0) | (!directory && !regular ? special_kind : 0) |
-                                              (link ? link_kind : 0));
-  return kept_of(it.path().filename().string(), kind);
+  k->kind = static_cast<std::uint8_t>((directory ? directory_kind : 0) | (!directory && !regular ? special_kind : 0) |
+                                      (link ? link_kind : 0));
+  return k;
 }
 
 // The entries of a listing, in blocks: a listing grows, and is merged into, without ever being
