@@ -93,6 +93,8 @@ class BrowserHost final : public Host {
   }
 
   void keyboard_idle() override {
+    script_.host_turn(pc::machine_now());
+    stop_if_scripted();
     if (closing_) {
       pc::advance_clock_to(pc::machine_now() + empty_poll_cost);
       return;
@@ -126,6 +128,8 @@ class BrowserHost final : public Host {
   }
 
   void wait_until(pc::MachineTime until) override {
+    script_.host_turn(pc::machine_now());
+    stop_if_scripted();
     if (clock_ == PageClock::paced && !closing_) return paced_advance(until);
     if (clock_ == PageClock::modelled || closing_) {
       pc::advance_clock_to(until);
@@ -144,7 +148,9 @@ class BrowserHost final : public Host {
   }
 
   void pace(pc::PacePoint point) override {
+    script_.host_turn(pc::machine_now());
     if (closing_) return;
+    stop_if_scripted();
     if (!shown_anything_) present();  // the first frame as soon as there is one
     if (clock_ == PageClock::paced) return paced_pace(point);
     if (clock_ == PageClock::modelled) {
@@ -177,6 +183,14 @@ class BrowserHost final : public Host {
   }
 
  private:
+  // A script's stop (a run recorded elsewhere that was stopped from outside) ends it alike.
+  void stop_if_scripted() {
+    if (stopped_ || closing_ || !script_.stop_due(pc::machine_now())) return;
+    stopped_ = true;
+    if (keys_) keys_->stopped(pc::machine_now(), script_.turns_before());
+    throw pc::HostStop{exit_host_stopped, std::string("page: ") + KeyScript::stop_message};
+  }
+
   // The paced clock's turns: a poll takes the script's key or one typed, else costs its
   // millisecond; a hold takes its refreshes; the page's clock is waited for meanwhile.
   void paced_keyboard_idle() {
@@ -376,6 +390,7 @@ class BrowserHost final : public Host {
   bool shown_anything_ = false;
   bool waiting_ = false;
   bool closing_ = false;
+  bool stopped_ = false;  // the script's stop was thrown
 };
 
 }  // namespace

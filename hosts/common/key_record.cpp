@@ -101,6 +101,14 @@ void KeyRecorder::key(BiosKey key, pc::MachineTime at) {
   write(line + " # " + seconds(at) + "\n");
 }
 
+void KeyRecorder::stopped(pc::MachineTime at, std::uint64_t turns_before) {
+  if (finished_ || stopped_) return;
+  stopped_ = true;
+  std::string line = "at:" + std::to_string(at) + " stop:" + std::to_string(turns_before);
+  if (line.size() < 24) line.resize(24, ' ');
+  write(line + " # stopped from outside, " + seconds(at) + "\n");
+}
+
 void KeyRecorder::finish(pc::MachineTime end, int status) {
   if (finished_) return;
   finished_ = true;

@@ -40,6 +40,9 @@ class KeyRecorder {
   // A key the program took at a keyboard poll at machine time `at`. A file that cannot be
   // written is an output failure that ends the run: pc::HostStop with exit_output_failed, once.
   void key(BiosKey key, pc::MachineTime at);
+  // The run was stopped from outside (the window closed, a signal) at a host turn at `at`
+  // after `turns_before` others at that instant: `at:N stop:K`, so that the replay ends alike.
+  void stopped(pc::MachineTime at, std::uint64_t turns_before);
   // At the end of the run: a last comment with the machine time and the status, and the file
   // takes its name. A failure is reported as an output failure (nothing takes the name).
   // Throws nothing.
@@ -54,6 +57,7 @@ class KeyRecorder {
   std::string text_;
   bool failed_ = false;
   bool finished_ = false;
+  bool stopped_ = false;
 };
 
 // The recorder --record-keys asks for, attached to the host's script; nullptr without it.

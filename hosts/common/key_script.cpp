@@ -84,11 +84,17 @@ std::vector<KeyToken> parse_key_script(const std::string& script) {
   std::istringstream in(script);
   std::string word;
   while (in >> word) {
-    KeyToken t{KeyToken::Kind::key, {}, 0, 0, {}};
+    KeyToken t{KeyToken::Kind::key, {}, 0, 0, 0, {}};
     if (has_prefix(word, "at:")) {
       t.kind = KeyToken::Kind::at;
       t.at = parse_bounded("--keys " + word + ": an instant (machine time in timer input-clock units, 1193182 a second)",
                            word.substr(3), 0, latest_at);
+    } else if (same_letters(word, "stop")) {
+      t.kind = KeyToken::Kind::stop;
+    } else if (has_prefix(word, "stop:")) {
+      t.kind = KeyToken::Kind::stop;
+      t.turns = parse_bounded("--keys " + word + ": the turns at the instant before the stop", word.substr(5), 0,
+                              std::uint64_t{1} << 32);
     } else if (has_prefix(word, "clock:")) {
       if (!same_letters(word, "clock:paced"))
         throw std::invalid_argument("--keys " + word + ": the clock a script can ask for is clock:paced");
@@ -118,8 +124,8 @@ std::vector<KeyToken> parse_key_script(const std::string& script) {
       const auto byte = length == word.size() ? unicode_to_cp437(c) : std::nullopt;
       if (!byte)
         throw std::invalid_argument("--keys has no key '" + word + "'; a key is " + key_names() +
-                                    "; bios:SSCC, at:N, wait:MS, snap:FILE.png or snap:FILE.txt, rec:start, rec:stop and "
-                                    "clock:paced do the rest");
+                                    "; bios:SSCC, at:N, wait:MS, snap:FILE.png or snap:FILE.txt, rec:start, rec:stop, "
+                                    "stop and clock:paced do the rest");
       t.key = key_for_character(*byte);
     }
     tokens.push_back(std::move(t));
@@ -151,6 +157,16 @@ KeyScript::Turn KeyScript::deliver(BiosKey key, pc::MachineTime now) {
   pc::keyboard_push(key.character, key.scan);
   if (recorder_) recorder_->key(key, now);
   return Turn::delivered;
+}
+
+bool KeyScript::stop_due(pc::MachineTime now) const {
+  if (next_ >= tokens_.size()) return false;
+  const KeyToken& t = tokens_[next_];
+  if (t.kind == KeyToken::Kind::stop) return true;
+  if (t.kind != KeyToken::Kind::at || now < t.at || next_ + 1 >= tokens_.size()) return false;
+  const KeyToken& stop = tokens_[next_ + 1];
+  if (stop.kind != KeyToken::Kind::stop) return false;
+  return now > t.at || counted_instant_ != now || turns_at_instant_ >= stop.turns;
 }
 
 bool KeyScript::starts_recording_later() const {
@@ -196,6 +212,8 @@ KeyScript::Turn KeyScript::feed(pc::MachineTime now) {
       case KeyToken::Kind::paced_clock:
         ++next_;
         break;
+      case KeyToken::Kind::stop:
+        return Turn::waiting;  // the host's stop check ends the run here
       case KeyToken::Kind::key:
         ++next_;
         return deliver(t.key, now);

@@ -15,6 +15,10 @@
 //              the clock on no further than N, so the key after it comes at the poll at N
 //   bios:SSCC  the key whose BIOS word is SSCC in hexadecimal (scan code, character): any key
 //              a keyboard can give, including those without a name
+//   stop       the run is stopped there as from outside (exit_host_stopped): at the first host
+//   stop:K     turn (a poll, a wait, a drawing step) from the instant of an at: before it on,
+//              or at the turn after K others at that very instant; a recorded run that was
+//              stopped (the window closed) ends so
 //   clock:paced  machine time runs as the window paces the program, on every host: each hold
 //              of the screen takes its display refreshes of the modelled adapter, a poll that
 //              finds nothing one millisecond; a window or a terminal then lets the real clock
@@ -36,10 +40,11 @@ class FlashFilter;
 class KeyRecorder;
 
 struct KeyToken {
-  enum class Kind { key, wait, at, snap, rec_start, rec_stop, paced_clock } kind;
+  enum class Kind { key, wait, at, snap, rec_start, rec_stop, paced_clock, stop } kind;
   BiosKey key{};
   std::uint64_t wait_ms = 0;
   pc::MachineTime at = 0;
+  std::uint64_t turns = 0;  // stop:K
   std::string path;
 };
 
@@ -82,6 +87,18 @@ class KeyScript {
   pc::MachineTime poll_end(pc::MachineTime now, pc::MachineTime cost) const;
   // True when the script asks for the paced clock (clock:paced).
   bool paced_clock() const;
+  // Every host turn (keyboard poll, wait, pacing point) starts with this: the turns at one
+  // instant are counted, for stop:K and for the recorder.
+  void host_turn(pc::MachineTime now) {
+    turns_at_instant_ = counted_instant_ == now ? turns_at_instant_ + 1 : 0;
+    counted_instant_ = now;
+  }
+  // How many turns came before this one at its instant.
+  std::uint64_t turns_before() const { return turns_at_instant_; }
+  // True when the script's stop is due at the host turn at `now`; the host then stops the
+  // run with stop_message.
+  bool stop_due(pc::MachineTime now) const;
+  static constexpr const char* stop_message = "stopped where the key script says stop";
   // Snapshots show the colours of the host's flash filter.
   void show_through(FlashFilter* filter) { filter_ = filter; }
   // rec:start (true) and rec:stop (false) are handed to `recording`.
@@ -97,6 +114,8 @@ class KeyScript {
   std::size_t next_ = 0;
   std::deque<BiosKey> typed_;
   KeyRecorder* recorder_ = nullptr;
+  pc::MachineTime counted_instant_ = ~pc::MachineTime{0};
+  std::uint64_t turns_at_instant_ = 0;
   bool wait_started_ = false;
   pc::MachineTime wait_until_ = 0;
   FlashFilter* filter_ = nullptr;

@@ -52,6 +52,7 @@ class HeadlessHost final : public Host {
   }
 
   void keyboard_idle() override {
+    script_.host_turn(pc::machine_now());
     if (stopping_) return;
     check_stop();
     busy_since_.reset();
@@ -74,12 +75,14 @@ class HeadlessHost final : public Host {
   }
 
   void wait_until(pc::MachineTime until) override {
+    script_.host_turn(pc::machine_now());
     if (!stopping_) check_stop();
     look_at_colours();
     advance_to(until);
   }
 
   void pace(pc::PacePoint point) override {
+    script_.host_turn(pc::machine_now());
     if (stopping_) return;
     check_stop();
     if (point == pc::PacePoint::palette_loaded || point == pc::PacePoint::mode_set) look_at_colours();
@@ -144,10 +147,12 @@ class HeadlessHost final : public Host {
   }
 
   void check_stop() {
-    if (const int s = stop_signal()) {
-      stopping_ = true;
-      throw pc::HostStop{exit_host_stopped, stopped_by_signal("headless", s)};
-    }
+    const int s = stop_signal();
+    if (!s && !script_.stop_due(pc::machine_now())) return;
+    stopping_ = true;
+    if (keys_) keys_->stopped(pc::machine_now(), script_.turns_before());
+    throw pc::HostStop{exit_host_stopped,
+                       s ? stopped_by_signal("headless", s) : std::string("headless: ") + KeyScript::stop_message};
   }
 
   KeyScript script_;

@@ -113,6 +113,7 @@ class TerminalHost final : public Host {
   const GraphicsChoice& graphics() const { return graphics_; }
 
   void keyboard_idle() override {
+    script_.host_turn(pc::machine_now());
     if (stop_thrown_) {
       pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 1000);
       return;
@@ -137,6 +138,7 @@ class TerminalHost final : public Host {
   }
 
   void wait_until(pc::MachineTime until) override {
+    script_.host_turn(pc::machine_now());
     if (stop_thrown_) {
       pc::advance_clock_to(until);
       return;
@@ -159,6 +161,7 @@ class TerminalHost final : public Host {
   }
 
   void pace(pc::PacePoint point) override {
+    script_.host_turn(pc::machine_now());
     if (stop_thrown_) return;
     check_stop();
     if (paced_) return paced_pace(point);
@@ -300,11 +303,13 @@ class TerminalHost final : public Host {
   void check_stop() {
     if (stop_thrown_) return;
     const int signal_number = device_.stop_signal();
-    if (!signal_number && !stop_key_) return;
+    const bool scripted = !signal_number && !stop_key_ && script_.stop_due(pc::machine_now());
+    if (!signal_number && !stop_key_ && !scripted) return;
     stop_thrown_ = true;
-    throw pc::HostStop{exit_host_stopped, signal_number
-                                              ? stopped_by_signal("terminal", signal_number)
-                                              : std::string("terminal: stopped by the host key ") + host_stop_key_name};
+    if (keys_) keys_->stopped(pc::machine_now(), script_.turns_before());
+    throw pc::HostStop{exit_host_stopped, signal_number ? stopped_by_signal("terminal", signal_number)
+                                          : scripted    ? std::string("terminal: ") + KeyScript::stop_message
+                                                        : std::string("terminal: stopped by the host key ") + host_stop_key_name};
   }
 
   // Puts what was typed into the BIOS keyboard buffer; true when a key went in.

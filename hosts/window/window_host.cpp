@@ -179,6 +179,7 @@ class WindowHost final : public Host {
   }
 
   void keyboard_idle() override {
+    script_.host_turn(pc::machine_now());
     if (stop_thrown_) {
       pc::advance_clock_to(pc::machine_now() + pc::timer_input_hz / 1000);
       return;
@@ -207,6 +208,7 @@ class WindowHost final : public Host {
   }
 
   void wait_until(pc::MachineTime until) override {
+    script_.host_turn(pc::machine_now());
     if (stop_thrown_) {
       pc::advance_clock_to(until);
       return;
@@ -227,6 +229,7 @@ class WindowHost final : public Host {
   }
 
   void pace(pc::PacePoint point) override {
+    script_.host_turn(pc::machine_now());
     if (stop_thrown_) return;
     if (paced_) return paced_pace(point);
     turn();
@@ -474,8 +477,11 @@ class WindowHost final : public Host {
 
   void stop_if_requested() {
     if (const int s = stop_signal(); s != 0 && stop_reason_.empty()) stop_reason_ = stopped_by_signal("window", s);
+    if (stop_reason_.empty() && !stop_thrown_ && script_.stop_due(pc::machine_now()))
+      stop_reason_ = std::string("window: ") + KeyScript::stop_message;
     if (stop_thrown_ || stop_reason_.empty()) return;
     stop_thrown_ = true;
+    if (keys_) keys_->stopped(pc::machine_now(), script_.turns_before());
     throw pc::HostStop{exit_host_stopped, stop_reason_};
   }
 

@@ -2,7 +2,7 @@
 # Runs played by hand, recorded with --record-keys, replayed headless to the same bytes: the
 # title in a window (keys from xdotool) and in a terminal (a tmux pane, keys from tmux), at
 # uneven moments through the opening and the picture, with --record-audio and --record-video;
-# setup's installation the same way in both. The headless replay of each recorded file must
+# setup's installation the same way in both; and runs stopped with the host stop key. The headless replay of each recorded file must
 # give the same WAV byte for byte, the same lossless video (every screen at the same machine
 # time, the last one included), the same files on C: and the same exit status.
 # Arguments: title binary, setup binary, source folder. Exit 77 when the tools are missing.
@@ -113,6 +113,18 @@ press b
 live_status
 replay_and_compare window-title "$status" "$title"
 
+# Stopped from outside with the host stop key during the picture: the record ends with the
+# stop, and the replay stops at the same turn with the same status.
+start_window "$title" window-stopped
+press x
+within 60 taken_at_least 1 || fail "window: the captions did not take the key"
+sleep 0.9
+press Pause
+live_status
+[ "$status" -eq 120 ] || fail "window: the stop key ended the run with $status"
+grep -q '^at:[0-9]* stop:[0-9]*' "$work/window-stopped.keys" || fail "window: the record does not end with the stop"
+replay_and_compare window-stopped "$status" "$title"
+
 start_window "$setup" window-setup
 press 1
 sleep 0.25
@@ -154,6 +166,15 @@ within 60 taken_at_least 1 || fail "terminal: the captions did not take the key"
 sleep 0.45
 tm send-keys -t e2e y
 replay_and_compare terminal-title "$(pane_status)" "$title"
+
+run_in_pane "$title" terminal-stopped
+within 60 started || fail "terminal: the title did not start"
+tm send-keys -t e2e x
+within 60 taken_at_least 1 || fail "terminal: the captions did not take the key"
+sleep 0.6
+tm send-keys -t e2e C-]
+replay_and_compare terminal-stopped "$(pane_status)" "$title"
+grep -q '^at:[0-9]* stop:[0-9]*' "$work/terminal-stopped.keys" || fail "terminal: the record does not end with the stop"
 
 run_in_pane "$setup" terminal-setup
 within 60 shows "UM DAS SETUP AUSZUF" || fail "terminal: no menu"

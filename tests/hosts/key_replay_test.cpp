@@ -99,6 +99,7 @@ TEST(KeyRecord, ARecordedRunReplaysTheSameTwiceAndAfterEditing) {
       {"title on the paced clock", &title_program, "clock:paced wait:700 x wait:1500 q", 0},
       {"setup's install", &setup_program, "1 a c j", 0},
       {"setup left at a prompt", &setup_program, "1 wait:40 a", exit_script_used_up},
+      {"setup stopped at a prompt", &setup_program, "1 a wait:25 stop", exit_host_stopped},
   };
   const fs::path base = fs::temp_directory_path() / ("vornake_key_replay_" + std::to_string(::getpid()));
   for (const Case& c : cases) {
@@ -131,6 +132,7 @@ TEST(KeyRecord, ARecordedRunReplaysTheSameTwiceAndAfterEditing) {
 
     const std::string keys = script_lines(at("live.keys"));
     EXPECT_NE(keys.find("at:"), std::string::npos);
+    EXPECT_EQ(keys.find(" stop") != std::string::npos, c.status == exit_host_stopped) << keys;
     const std::string sound = file_bytes(at("live.wav")), drive = tree(at("Clive"));
     for (const char* name : {"replay", "again", "edited"}) {
       SCOPED_TRACE(name);

@@ -191,5 +191,33 @@ TEST(KeyScript, AtInstantsAndTypedKeysComeAtPolls) {
   EXPECT_TRUE(script.exhausted());
 }
 
+// stop is due at any host turn once the at: before it has come, and holds the script there.
+TEST(KeyScript, AStopIsDueFromItsInstantOn) {
+  pc::power_on({}, nullptr);
+  KeyScript script(parse_key_script("x at:9000 stop y"));
+  EXPECT_FALSE(script.stop_due(0));
+  EXPECT_EQ(script.feed(100), KeyScript::Turn::delivered);
+  EXPECT_FALSE(script.stop_due(8999));
+  EXPECT_TRUE(script.stop_due(9000));
+  EXPECT_EQ(script.feed(9000), KeyScript::Turn::waiting);  // the stop stays; y never comes
+  EXPECT_TRUE(script.stop_due(9001));
+  EXPECT_EQ(script.feed(9001), KeyScript::Turn::waiting);
+  EXPECT_TRUE(KeyScript(parse_key_script("STOP")).stop_due(0));
+  // stop:2: the third host turn at the instant, or any later instant.
+  KeyScript counted(parse_key_script("at:500 stop:2"));
+  for (const auto& [turn_at, due] : std::vector<std::pair<pc::MachineTime, bool>>{
+           {499, false}, {500, false}, {500, false}, {500, true}, {500, true}}) {
+    counted.host_turn(turn_at);
+    EXPECT_EQ(counted.stop_due(turn_at), due) << turn_at << " after " << counted.turns_before();
+  }
+  KeyScript later(parse_key_script("at:500 stop:7"));
+  later.host_turn(500);
+  EXPECT_FALSE(later.stop_due(500));
+  later.host_turn(501);
+  EXPECT_TRUE(later.stop_due(501));
+  for (const char* bad : {"stop:", "stop:x", "stop:-1", "stop:4294967297"})
+    EXPECT_THROW(parse_key_script(bad), std::invalid_argument) << bad;
+}
+
 }  // namespace
 }  // namespace vornake::host
