@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A batch file is read line by line from its file, in bounded memory: setup hands over to a
 # -.BAT of 100 MB (EXIT 0 on its second line, then empty lines) under a limit of 256 MB of
-# address space, and a -.BAT that goes on through 4 MB of lines of every length to its end.
+# address space, a -.BAT that goes on through 4 MB of lines of every length to its end, and
+# COPY CON and TYPE CON taking 200 MB of lines from redirected input in the same limit.
 # Arguments: title binary, setup binary, source folder.
 set -u
 setup=$(readlink -f "${2:?setup binary}")
@@ -37,4 +38,11 @@ status=$?
 [ "$status" -eq 3 ] || fail "the batch file of long lines ended with $status, not 3"
 grep -q '^fertig' "$work/out" || fail "the batch file of long lines did not reach its end: $(tail -3 "$work/out")"
 echo "ok: a batch file of long lines runs to its end"
+yes $'zeile\r' | head -n 28571428 >"$work/A/VIEL.TXT"
+printf '@ECHO OFF\r\nTYPE CON < VIEL.TXT > NUL\r\nCOPY CON C:\\KOPIE.TXT < VIEL.TXT > NUL\r\nEXIT 4\r\n' >"$work/A/-.BAT"
+run_setup
+status=$?
+[ "$status" -eq 4 ] || fail "TYPE CON and COPY CON of 200 MB ended with $status, not 4"
+cmp -s "$work/A/VIEL.TXT" "$work/C/KOPIE.TXT" || fail "COPY CON did not copy the 200 MB of lines"
+echo "ok: TYPE CON and COPY CON take 200 MB of lines in 256 MB"
 echo PASS

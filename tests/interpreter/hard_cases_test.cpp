@@ -90,6 +90,9 @@ const HardCase cases[] = {
     // From the keyboard the keys are shown on the screen, also when the output goes to a file.
     {"TypeConTypedIntoAFileEndsAtCtrlZ", {}, "eins\rzwei\r\x1A\r", "TYPE CON > C:\\OUT.TXT", {"eins", "zwei", "^Z"}, {},
      {"OUT.TXT=eins\r\nzwei\r\n"}, 0},
+    // TYPE CON writes each line when it is ended: on the screen it stands under its echo.
+    {"TypeConTypedOnTheScreenLineByLine", {}, "eins\rzwei\r\x01\r", "TYPE CON", {"eins", "eins", "zwei", "zwei", "^Z"},
+     {}, {}, 0},
     {"CopyConEndsAtF6", {}, "hallo\r\x01\r", "COPY CON C:\\NEU.TXT", {"hallo", "^Z", "        1 Datei(en) kopiert"}, {},
      {"NEU.TXT=hallo\r\n"}, 0},
     {"CopyConDropsWhatFollowsCtrlZOnItsLine", {}, "ab\x1A" "cd\r", "COPY CON C:\\NEU.TXT",

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
 
@@ -40,19 +41,30 @@ struct Source {
   bool text = false;  // read up to its first end-of-file byte (/A)
 };
 
-// What is typed for COPY CON and TYPE CON: lines up to the one with Ctrl-Z or F6 (1Ah), each
-// ended with CR LF; the Ctrl-Z and the rest of its line are not part of the text. Redirected
-// input gives its lines up to its end or its end-of-file byte, without an echo of its own.
-std::string console_text() {
-  std::string text;
-  while (const auto line = read_line(command_line_limit, LineEcho::device)) {
-    const std::size_t eof = line->find('\x1A');
-    text += line->substr(0, eof);
-    if (eof != std::string::npos) break;
-    text += "\r\n";
+// What is typed for COPY CON and TYPE CON, a line at a time (so a text of any length needs the
+// memory of a line): lines up to the one with Ctrl-Z or F6 (1Ah), each ended with CR LF; the
+// Ctrl-Z and the rest of its line are not part of the text. Redirected input gives its lines
+// up to its end or its end-of-file byte, without an echo of its own.
+class ConsoleText {
+ public:
+  std::optional<std::string> next() {
+    if (ended_) return std::nullopt;
+    std::optional<std::string> line = read_line(command_line_limit, LineEcho::device);
+    if (!line) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    if (const std::size_t eof = line->find('\x1A'); eof != std::string::npos) {
+      ended_ = true;
+      line->resize(eof);
+      return line;
+    }
+    return *line + "\r\n";
   }
-  return text;
-}
+
+ private:
+  bool ended_ = false;
+};
 
 // A file's bytes on the screen up to its end-of-file byte 1Ah, a block at a time: a file of
 // any size needs one block of memory. A pipe or device is not opened: it could wait for ever
@@ -78,9 +90,15 @@ DosError show_file(const fs::path& host) {
 // COPY from NUL (nothing) or CON (what is typed) into a file or onto a device.
 void copy_from_device(Session& s, Device from, const std::string& target, const std::optional<Device>& onto) {
   if (target.empty()) return fail(s, text::onto_itself);
-  const std::string bytes = from == DeviceKind::con ? console_text() : std::string();
+  ConsoleText typed;
+  // NUL gives nothing; CON its lines, each written as it comes.
+  const std::function<std::optional<std::string>()> pieces = [&]() -> std::optional<std::string> {
+    if (from != DeviceKind::con) return std::nullopt;
+    return typed.next();
+  };
   if (onto) {
-    if (*onto == DeviceKind::con) write(bytes);
+    while (const auto piece = pieces())
+      if (*onto == DeviceKind::con) write(*piece);
     report_copied(1);
     s.error_level = 0;
     return;
@@ -89,7 +107,7 @@ void copy_from_device(Session& s, Device from, const std::string& target, const 
   DosError failure = dest.error;
   // A device gives no file name to copy under: a folder alone is no target.
   if (failure == DosError::none && (dest.is_folder || dos_has_wildcards(dest.name))) failure = DosError::access_denied;
-  if (failure == DosError::none && copy_one(dest, dest.name, {}, failure, &bytes) == CopyStep::copied) {
+  if (failure == DosError::none && copy_one(dest, dest.name, {}, failure, &pieces) == CopyStep::copied) {
     report_copied(1);
     s.error_level = 0;
     return;
@@ -341,7 +359,10 @@ void command_type(Session&, std::string_view rest) {
   const ResolvedPath at = parsed.error == DosError::none ? dos_resolve(parsed.path) : ResolvedPath{parsed.error, {}};
   if (const auto device = device_at(args.words[0])) {
     if (device->absent()) return say(absent_device_text(*device));
-    if (*device == DeviceKind::con) write(console_text());
+    if (*device == DeviceKind::con) {
+      ConsoleText typed;
+      while (const auto piece = typed.next()) write(*piece);
+    }
     return;
   }
   std::error_code ec;

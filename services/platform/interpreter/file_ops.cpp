@@ -264,11 +264,21 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
   return write_from(target, walk_of(sources, mode), keep_time, mode.end_with_eof);
 }
 
-DosError write_bytes(const fs::path& target, std::string_view bytes) {
+DosError write_pieces(const fs::path& target, const Pieces& pieces) {
   return write_through_temporary(target, [&](std::FILE* out) {
-    errno = 0;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-      return from_errno(errno, DosError::write_fault);
+    // The pieces are lines: they go out 64 KB at a time (the file itself is unbuffered).
+    std::string block;
+    const auto write_block = [&] {
+      errno = 0;
+      const bool written = block.empty() || std::fwrite(block.data(), 1, block.size(), out) == block.size();
+      block.clear();
+      return written;
+    };
+    while (const std::optional<std::string> piece = pieces()) {
+      block += *piece;
+      if (block.size() >= (1u << 16) && !write_block()) return from_errno(errno, DosError::write_fault);
+    }
+    if (!write_block()) return from_errno(errno, DosError::write_fault);
     return DosError::none;
   });
 }
@@ -362,7 +372,7 @@ namespace {
 
 // Where one write goes and whether it may: `sources` is nothing for bytes from a device.
 CopyStep copy_step(const Destination& dest, const std::string& name, const SourceWalk* sources, DosError& failure,
-                   const std::string* bytes, bool end_with_eof) {
+                   const Pieces* pieces, bool end_with_eof) {
   if (dos_has_wildcards(name) || name.empty() || name == "." || name == "..") {
     failure = DosError::path_not_found;
     return CopyStep::failed;
@@ -382,16 +392,16 @@ CopyStep copy_step(const Destination& dest, const std::string& name, const Sourc
       return CopyStep::failed;
     }
   }
-  failure = bytes ? write_bytes(host, *bytes) : write_from(host, *sources, sources->single != nullptr, end_with_eof);
+  failure = pieces ? write_pieces(host, *pieces) : write_from(host, *sources, sources->single != nullptr, end_with_eof);
   return failure == DosError::none ? CopyStep::copied : CopyStep::failed;
 }
 
 }  // namespace
 
 CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<fs::path>& sources,
-                  DosError& failure, const std::string* bytes, const TextMode& mode) {
+                  DosError& failure, const Pieces* pieces, const TextMode& mode) {
   const SourceWalk walk = walk_of(sources, mode);
-  return copy_step(dest, name, bytes ? nullptr : &walk, failure, bytes, mode.end_with_eof);
+  return copy_step(dest, name, pieces ? nullptr : &walk, failure, pieces, mode.end_with_eof);
 }
 
 CopyStep copy_one(const Destination& dest, const std::string& name, const SourceWalk& sources, DosError& failure,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,11 @@ struct SourceWalk {
   const std::filesystem::path* single = nullptr;  // the source, when there is exactly one
 };
 DosError write_from(const std::filesystem::path& target, const SourceWalk& sources, bool keep_time, bool end_with_eof);
-// Writes `target` with `bytes`, the same way (COPY from the keyboard or from NUL).
-DosError write_bytes(const std::filesystem::path& target, std::string_view bytes);
+// The bytes to write, a piece at a time until nothing comes (COPY from the keyboard, a line at
+// a time, or from NUL).
+using Pieces = std::function<std::optional<std::string>()>;
+// Writes `target` with the pieces, the same way.
+DosError write_pieces(const std::filesystem::path& target, const Pieces& pieces);
 // Makes every missing folder of `folder` on its drive.
 DosError make_folders(const DosPath& folder);
 // Makes a folder at a host path whose parent is there; true when a folder (no link) is there
@@ -91,10 +95,10 @@ Destination copy_destination(const std::string& word);
 // One COPY or XCOPY write: refuses a file onto itself; the caller reports the failure.
 enum class CopyStep { copied, onto_itself, failed };
 // `name` in the destination's folder, which copy_destination found to be a folder.
-// `bytes`, when given, are written instead of the sources (COPY from a device).
+// `pieces`, when given, are written instead of the sources (COPY from a device).
 CopyStep copy_one(const Destination& dest, const std::string& name, const std::vector<std::filesystem::path>& sources,
-                  DosError& failure, const std::string* bytes = nullptr, const TextMode& mode = {});
-// The same with sources that are walked (never `bytes`).
+                  DosError& failure, const Pieces* pieces = nullptr, const TextMode& mode = {});
+// The same with sources that are walked (never `pieces`).
 CopyStep copy_one(const Destination& dest, const std::string& name, const SourceWalk& sources, DosError& failure,
                   bool end_with_eof);
 
