@@ -88,6 +88,11 @@ inline pc::MachineTime hold_end(pc::MachineTime now, int refreshes, int rate) {
 inline constexpr pc::MachineTime paced_poll_cost = pc::timer_input_hz / 1000;  // 1 ms
 inline constexpr pc::MachineTime paced_batch_line_cost = pc::timer_input_hz / 1000;
 
+// A live host on the paced clock sleeps only once machine time is this far ahead of the real
+// clock: a program polling an empty keyboard costs a millisecond of machine time a poll, and a
+// sleep for each would wake the process a thousand times a second.
+inline constexpr auto paced_sleep_threshold = std::chrono::milliseconds(8);
+
 // A live host on the paced clock: the real clock follows machine time, at `speed` (0: no
 // waiting at all). due() is the real time at which machine time `t` is to be reached; a host
 // that has fallen behind by more than `slack` starts counting afresh from where it is, so it

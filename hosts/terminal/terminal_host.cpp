@@ -264,8 +264,14 @@ class TerminalHost final : public Host {
   void paced_advance(pc::MachineTime until) {
     if (device_.continued()) resized_ = true, cursor_visible_ = false;
     maybe_present();
-    if (paced_real_.waits()) {
-      const auto deadline = paced_real_.due(until, Clock::now());
+    const auto deadline = paced_real_.waits() ? paced_real_.due(until, Clock::now()) : Clock::now();
+    if (deadline - Clock::now() < paced_sleep_threshold) {
+      if (Clock::now() - last_input_ >= input_interval) {
+        last_input_ = Clock::now();
+        read_keys();
+        check_stop();
+      }
+    } else {
       for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
         device_.wait_for_input(static_cast<long>(

@@ -332,8 +332,14 @@ class WindowHost final : public Host {
   }
 
   void paced_advance(pc::MachineTime until) {
-    if (paced_real_.waits()) {
-      const auto deadline = paced_real_.due(until, Clock::now());
+    const auto deadline = paced_real_.waits() ? paced_real_.due(until, Clock::now()) : Clock::now();
+    if (deadline - Clock::now() < paced_sleep_threshold) {
+      if (Clock::now() - last_pump_ >= pump_interval) {
+        pump(0);
+        stop_if_requested();
+      }
+      if (needs_present() && Clock::now() - last_present_ >= refresh_) present();
+    } else {
       for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
         if (needs_present() && now - last_present_ >= refresh_) present();
         // Whole milliseconds waiting for events, the rest of one slept, so that a poll's
@@ -348,8 +354,6 @@ class WindowHost final : public Host {
         stop_if_requested();
         if (audio_) audio_->update(pc::machine_now());
       }
-    } else if (needs_present() && Clock::now() - last_present_ >= refresh_) {
-      present();
     }
     advance_to(until);
     if (audio_) audio_->update(pc::machine_now());
