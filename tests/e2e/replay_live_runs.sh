@@ -2,7 +2,7 @@
 # Runs played by hand, recorded with --record-keys, replayed headless to the same bytes: the
 # title in a window (keys from xdotool) and in a terminal (a tmux pane, keys from tmux), at
 # uneven moments through the opening and the picture, with --record-audio and --record-video;
-# setup's installation the same way in both; and runs stopped with the host stop key. The headless replay of each recorded file must
+# setup's installation the same way in both; and runs stopped from outside. The headless replay of each recorded file must
 # give the same WAV byte for byte, the same lossless video (every screen at the same machine
 # time, the last one included), the same files on C: and the same exit status.
 # Arguments: title binary, setup binary, source folder. Exit 77 when the tools are missing.
@@ -113,15 +113,16 @@ press b
 live_status
 replay_and_compare window-title "$status" "$title"
 
-# Stopped from outside with the host stop key during the picture: the record ends with the
-# stop, and the replay stops at the same turn with the same status.
+# Stopped from outside during the picture (SIGTERM here; the host stop key in the terminal
+# below): the record ends with the stop, and the replay stops at the same turn with the same
+# status. (A Pause sent to a window that closes at once may be left held in the X server.)
 start_window "$title" window-stopped
 press x
 within 60 taken_at_least 1 || fail "window: the captions did not take the key"
 sleep 0.9
-press Pause
+kill -TERM "$live_pid"
 live_status
-[ "$status" -eq 120 ] || fail "window: the stop key ended the run with $status"
+[ "$status" -eq 120 ] || fail "window: SIGTERM ended the run with $status"
 grep -q '^at:[0-9]* stop:[0-9]*' "$work/window-stopped.keys" || fail "window: the record does not end with the stop"
 replay_and_compare window-stopped "$status" "$title"
 
