@@ -361,3 +361,24 @@ test('a run played on the page replays natively to the same sound, and its share
   samePixels(await canvasPixels(again), canvas, 'the shared run\'s last screen');
   await fresh.close();
 });
+
+test('a run recorded natively replays on the page to the same sound', async () => {
+  const record = join(work, 'native.keys'), wav = join(work, 'native-run.wav');
+  execFileSync(titleBinary, ['--display=none', '--quiet', '--dos-dir=' + diskDir, '--keys=clock:paced x wait:1500 q',
+                             '--record-keys=' + record, '--record-audio=' + wav]);
+  // The record as "Share this run" puts it in a link: its tokens without the comments.
+  const keys = readFileSync(record, 'utf8').split('\n').map((l) => l.replace(/(^|\s)#.*$/, '')).join(' ').trim().split(/\s+/).join(' ');
+  const context = await browser.newContext();
+  const page = await open(context, 'program=title&gentle=0&speed=max&keys=' + encodeURIComponent(keys));
+  await endsWell(page, 'the native record on the page');
+  const pageWav = await page.evaluate(() => {
+    const m = window.vornakeModule;
+    if (m.ccall('vornake_write_recording', 'number', ['string', 'number'], ['/tmp/native.wav', 0]) !== 0) return null;
+    return Array.from(m.FS.readFile('/tmp/native.wav'));
+  });
+  const native = readFileSync(wav);
+  assert.ok(pageWav, 'the page could not render its recording');
+  assert.equal(pageWav.length, native.length, 'recording length');
+  assert.equal(pageWav.findIndex((b, i) => b !== native[i]), -1, 'the page\'s samples differ from the native run\'s');
+  await context.close();
+});
