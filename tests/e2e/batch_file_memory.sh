@@ -13,8 +13,12 @@ fail() {
   [ -s "$work/err" ] && { echo "--- standard error:"; cat "$work/err"; }
   exit 1
 }
+# The address sanitizer reserves terabytes of address space for its shadow, so a sanitized
+# build runs without the limit (its memory is checked in the optimised build).
+limit_kb=262144
+[ -n "${ASAN_OPTIONS:-}" ] && limit_kb=unlimited
 run_setup() {
-  ( ulimit -v 262144
+  ( ulimit -v "$limit_kb"
     "$setup" --display=none --no-audio --dos-dir="$work/A" --drive="C:$work/C" --keys="1 a c j" \
       --idle-limit=86400000 </dev/null >"$work/out" 2>"$work/err" )
 }
