@@ -427,7 +427,9 @@ TEST(TerminalPictures, InsideTmuxAFlashIsThePanesBackgroundAlone) {
   for (int row = 0; row < 24; ++row)
     for (int col = 0; col < 80; ++col) {
       const bool border = col < 8 || col >= 72;  // the picture: 64x24 cells in the middle
-      if (border) EXPECT_EQ(screen.at(row, col).bg, 0u) << "border cell " << row << "," << col;
+      if (border) {
+        EXPECT_EQ(screen.at(row, col).bg, 0u) << "border cell " << row << "," << col;
+      }
       if (!border && screen.at(row, col).bg == 0xAAAAAA) ++grey_cells;
     }
   EXPECT_GT(grey_cells, 64 * 24 / 4) << "the picture's background is not the pane's";
