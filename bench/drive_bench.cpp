@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drive model under the command interpreter: an XCOPY /S /E of a tree, a COPY *.* of one
 // big folder, a batch GOTO loop with a small and a large environment, and a chain of MD and
 // CD as deep as DOS lets it go. Each run lays out

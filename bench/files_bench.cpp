@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a title-picture-sized file: 8001 signed 32-bit values, one per CR LF line, through
 // open_input / input_number / close_file with 128-byte blocks (from a host file and from a
 // file the model serves from memory), against std::from_chars over the same text.

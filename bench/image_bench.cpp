@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // put_image of the full 320x200 title picture (32004 bytes, 32000 plane-byte writes).
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One turn of the installer's polling loop (key = upper_case(inkey()) and two comparisons),
 // with no key waiting and with a key each turn, and the path line's join.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title's line-art opening drawn unpaced (mode set, frame, 182 animation frames with
 // their wipes, the 640-pair final fan), and one 640x350 screen turned into the RGB frame a
 // host shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our drawing, presenting and number reading beside what a program could have used instead,
 // each pair in one process: the title opening (our planes against an Allegro 4 memory bitmap,
 // SDL2's software renderer and a plain byte-per-pixel loop), one 640x350 frame to 32-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How fast the speaker renderer turns the timeline into 48 kHz samples (items = samples).
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording the whole title headless (opening, captions, picture, fanfare and 2 s of the
 // picture's flashing) in machine time: the wall-clock time of the run beside the machine time
 // it records, for the lossless .mkv and the shared .mp4 and .webm. "x real time" is how many

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # cmake -DFONT_DIR=... -DOUT=... -P embed_fonts.cmake
 # PSF version 1 files: 4 header bytes (36h 04h mode height), then 256 glyphs of `height` bytes.
 function(read_glyphs name height outvar)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Turns the console fonts into embedded glyph tables at build time, so the programs need no
 # font files when they run. The cp865 fonts equal code page 437 except at 9Bh, 9Dh and AFh; those
 # three glyphs are taken from the cp850 fonts (cent at BDh, yen at BEh, right guillemets at AFh).

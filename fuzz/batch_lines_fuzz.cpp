@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as a batch file, A:\F.BAT, whose lines are each run once through the model's
 // command interpreter in a folder of its own that stands for drives A: and C: (a GOTO moves
 // nothing). The first line gives the batch parameters. A line may run F.BAT itself, also

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as the file TITEL.DAT, served from memory: open it with a block size taken
 // from the first byte, read numbers until the program stops (error 62 at the latest) and
 // store each into a 32-bit element. The field text on its own goes through the conversion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as a --keys script. A script either parses or is refused with
 // std::invalid_argument naming the bad token; nothing else may happen (no overflow, no hang).
 #include <cstddef>

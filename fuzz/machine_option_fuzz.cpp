@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as a --machine value. A value is either taken or refused with
 // std::invalid_argument; a taken one must give a machine that powers on and passes through the
 // start-up survey and the requirement checks of both programs without fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as the PNG file `titel_convert to-dat` reads. A file is either read as an
 // image of the picture's size and encoded, or refused with std::runtime_error (a wrong size is
 // refused from the header alone).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // put_image with arbitrary headers, pixel bytes, points, actions, viewports and array shapes in
 // both graphics modes: it must draw or raise its error, never read or write out of bounds.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz target's entry over saved inputs, without the fuzzer: every file named, and every
 // file in every folder named. The optimised build replays each target's corpus this way, so a
 // regression case is checked (and the target compiled) by every build, not only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installer's screens: the title block, the menu, the two drive prompts with their path
 // lines and the confirmation. Every key is read as upper_case(inkey()) in a polling loop.
 #include <cstdint>

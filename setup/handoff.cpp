@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // After "J": the installer copies nothing itself. It clears the screen and hands the process
 // over to the command interpreter, which runs the install batch file "-.BAT" with the floppy
 // answer as its first and the hard-disk answer as its second argument. Nothing after shell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "setup/setup.h"
 
 #include "services/display/display.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The services and programs use only the C++ standard library, and only services/platform/
 # reads the PC model's record: a host library, a POSIX header or a direct reach into the
 # model anywhere else is a build error in spirit, so it fails this test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The maker's caption over the fan, twenty flashes of the background, and the wait for a key
 // (the key stays pending for the picture phase).
 #include "services/display/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line-art opening in the 640x350 mode: a triple frame, a viewport inside it, and three
 // passes of lines that widen, narrow and finally fan out.
 #include "services/display/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title picture and the fanfare in the 320x200 mode: the pending key is read invisibly,
 // "Titel.dat" is loaded number by number into the picture array and put on the screen, a
 // rising tone sweep is queued, and the background flashes until a key is pressed.

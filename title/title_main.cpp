@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "title/title.h"
 
 #include "services/frame/frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/peers/allegro4_peer.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Allegro 4 as a peer: an 8-bit memory bitmap drawn with its own line, rect and rectfill.
 #pragma once
 #include "bench/peers/opening_calls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/peers/opening_calls.h"
 
 namespace vornake::bench {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title opening as a list of drawing calls, so that other drawing libraries can do the
 // same work: the same coordinates, clip rectangle, origin and colours, in the same order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/peers/sdl2_peer.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL2 as a peer: its software renderer on an 8-bit surface, and its blit from an 8-bit
 // surface to a 32-bit ARGB8888 one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The floor for a copy of a tree: `vornake_copy_walker FROM TO` makes TO and copies FROM's
 // files and folders below it, each file by copy_file_range in the kernel (read and write
 // where that is refused), with no more than the system calls a copy needs. A peer of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole-process benchmark: starts the programs as a user would and times them beside
 // what a user could run instead (cp -r, bash), and counts the processor time of a program
 // waiting for a key in a window (Xvfb) and in a terminal (tmux), with the display or

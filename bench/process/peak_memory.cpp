@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `vornake_peak_memory FILE PROGRAM ARGS...` runs the program and writes the largest resident
 // set it had (in KB) to FILE; its exit status is the program's. The kernel counts a child's
 // peak from the memory it started in, so the process benchmark starts its measured runs from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loaded into the window host with LD_PRELOAD by the process benchmark: notes the monotonic
 // time of the first presents of the window ($VORNAKE_PRESENT_PROBE_COUNT, default 4) in the
 // file $VORNAKE_PRESENT_PROBE, one line each: "present NS" for an SDL renderer's present,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting, timing and watching whole processes for the process benchmark: a child started
 // directly (no shell), its wall time, and the processor time the kernel has counted for a
 // process and for each of its threads.

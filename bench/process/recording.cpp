@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The .mp4 recording of the whole title run (the opening, the captions and their flashes, the
 // picture, the fanfare and 2 s of the flashing picture) beside the FFmpeg command line coding
 // the same frames and samples at the same settings: 1280x700 H.264 (ultrafast, animation,

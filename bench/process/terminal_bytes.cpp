@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bytes the terminal host sends while title's picture flashes, as a user would see it run
 // (speed 1), under a pseudo-terminal of 80x24 cells of 10x20 pixels: with a reader as fast as
 // the machine, and with one as slow as a modest remote link (4 KB every 10 ms, 400 KB a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The workloads of the process benchmark. Each fills rows of the table: what was measured,
 // our figure, the peer's figure on the same work (when there is a peer) and the goal.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web page (the `browser` preset): both programs, the host parts they share with the native
 # hosts and the browser host in one WebAssembly module, written with the page's own files to
 # build/browser/web/. The distribution disk is built in; C: lives in the browser's IndexedDB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser host. The services block as they do on a PC; where a PC would spend time the
 // program does not control (a keyboard poll that finds nothing, a wait for a clock tick or a
 // free tone slot, a pacing point) the host gives the browser its turn. The module is built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser host: the visible page on the page's canvas, keys from the page's key events,
 // the speaker through Web Audio, and machine time from the page's clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key events of the page (KeyboardEvent `code`, `key` and the modifier state) as the BIOS
 // character and scan codes a PC program reads, the same codes the window host gives.
 //

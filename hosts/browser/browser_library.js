@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the browser host asks of the page: the calls from the module into page.js. The page
 // object is Module.vornakePage, set by the page before the module starts.
 mergeInto(LibraryManager.library, {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module's entry points for the page: run one of the programs with the page's settings,
 // map a key event, and render the speaker's whole run as the WAV file --record-audio writes.
 //

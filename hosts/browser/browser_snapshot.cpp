@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Snapshots of the key script in the page: snap:NAME.png hands the screen as shown to the
 // page, which draws it and keeps what its canvas then holds under NAME; snap:NAME.txt hands
 // over the text grid. There are no files to write in a browser.

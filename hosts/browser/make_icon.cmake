@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # One of the page's icons (run as cmake -P at build time): TOOL is a native titel_convert,
 # which makes the icon from the title picture PICTURE at SIZE pixels into OUT, as it makes the
 # desktop icons. Without the tool the page has no icons, and the build says how to get them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A page cannot start programs of the machine it runs on: a COMSPEC that names a host program
 // ends in DOS's "cannot start" path with this reason, and the page shows it.
 #include "hosts/common/host.h"

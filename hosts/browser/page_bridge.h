@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's side of the browser host (browser_library.js).
 #pragma once
 #include <cstdint>

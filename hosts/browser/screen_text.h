@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's text for the page's live region, read back from the character cells of the
 // visible page: in the text modes the characters of the cells, in the graphics modes what
 // the video BIOS reads back there (the captions a program wrote over its picture). Only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the page's service worker (run as cmake -P at build time, after the module is linked):
 # WEB_DIR is the page's folder, TEMPLATE the worker's source. The cache's name is a hash over
 # every file the page loads, so any change of the build gives the worker a new cache.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Live playback on the audio device through SDL's audio subsystem, opened on its own so that
 // hosts without an SDL window can use it too. Built when SDL is there; otherwise
 // audio_no_device.cpp stands in.

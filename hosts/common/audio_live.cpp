@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/audio_live.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Live playback without the audio device itself: the host's thread hands new speaker events
 // over, the audio thread renders them a fixed latency behind machine time, so that every
 // event is known before its moment is rendered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker's whole run as a WAV file: 48 kHz, 16-bit, mono.
 #include "hosts/common/audio_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turning the speaker timeline into sound: a WAV file, or the audio device.
 #pragma once
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turning the speaker timeline (machine time, channel 2 divisor, speaker on or off) into
 // samples: a square wave of 1193182 / divisor Hz whose every edge, tone boundary and switch is
 // placed at its exact machine time. Each edge is drawn as a band-limited step (an integrated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BIOS character and scan codes of keys, by name and by the character they type.
 #pragma once
 #include <cstdint>

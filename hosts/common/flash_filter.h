@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gentle flash (--gentle-flash): which colours a host shows at a given machine time, so
 // that full-screen flashes come at most three times a second and at a lower contrast, for
 // people sensitive to flashing. The programs and the model run exactly as without it; only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every front end has in common: the options, the host object behind the PC model's
 // HostPort, and the exit statuses the hosts add to the programs' own.
 #pragma once

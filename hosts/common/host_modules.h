@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Front ends that live in loadable modules beside the programs: the window (SDL2), the
 // terminal (curses), the audio device (SDL2's audio) and the video encoder (FFmpeg). The
 // programs carry only the runner and the headless host, so a headless run loads none of those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting a host program in place of the DOS command interpreter: posix_spawn with the
 // argument words as they are, so no byte of them is ever read by a shell. A DOS command tail
 // may hold a zero byte (an answer given with an extended key), which no program argument can

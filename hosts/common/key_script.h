@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The --keys script: blank-separated tokens consumed whenever the program polls the keyboard
 // and the BIOS buffer is empty. Tokens up to and including the next key are processed at that
 // poll, so the key is seen by that very poll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading host option values: every number is read with its range, every word against the
 // words it may be, and a refusal names the option and what it accepts. Standard C++ only, so
 // every front end (the browser one too) reads options the same way.

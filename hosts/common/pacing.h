@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the window paces the drawing and where it puts the picture. The model draws far faster
 // than an EGA could; at the points where something complete is on the screen the window shows
 // it and holds it for some display refreshes, so the opening can be watched:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folders and output files named by the options, checked before the program starts, and the
 // outputs that could not be written during the run.
 #pragma once

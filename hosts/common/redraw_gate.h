@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a front end needs in order to redraw no more than it must: whether the picture itself
 // (display memory, mode, visible page, cursor) or only the colours (palette registers, border)
 // have changed since it last drew, and whether its next redraw is due at its rate. The window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Snapshots of the visible screen: a PNG of the picture as shown, or the text grid as UTF-8.
 #pragma once
 #include <optional>

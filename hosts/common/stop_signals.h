@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SIGTERM, SIGINT and SIGHUP ask the running program to stop. The handler only notes the
 // signal; every host looks at the note at its next turn and throws its pc::HostStop, so the
 // program frame's end runs (display given back, files closed, temporary files removed) and

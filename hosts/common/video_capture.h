@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine-time side of --record-video: the screen at every display refresh and the
 // speaker's sound, handed to the video encoder in step.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --record-video: what a recording file holds, chosen by its ending, and the encoder that
 // writes it. The encoder lives in the video module (vornake-video.so, linking the FFmpeg
 // libraries), which is opened only when a run records, so a plain run loads none of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: no screen, no real clock. Machine time advances only by modelled
 // amounts, so the same key script gives the same bytes on any machine:
 //   - a keyboard poll that finds the buffer empty costs one millisecond of machine time;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The block elements that character pictures are made of, as the parts of a cell they fill.
 // A cell is divided into 2 columns and 6 rows: the sextants' thirds and the quadrants' and
 // half blocks' halves all fall on these lines.

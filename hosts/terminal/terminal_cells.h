@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's character cells: what the model's screen looks like as cells (text grid,
 // half-block picture, or a notice), and the output that turns one set of cells into another.
 #pragma once

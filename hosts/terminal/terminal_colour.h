@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How many colours the terminal shows, and the nearest colour of its palette to an RGB value.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // curses is used for what it does best here: starting the terminal (raw mode, keypad mode,
 // the alternate screen), decoding key sequences by terminfo, following the window size, and
 // ending it all again. Screens are written as prepared byte strings, so curses' own screen

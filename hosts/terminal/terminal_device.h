@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal itself: taken over through curses (raw keys, keypad decoding, the alternate
 // screen) and given back on every way out. Output bypasses curses' own screen: the host
 // writes whole frames of cells through the TerminalCodes this device makes from terminfo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the terminal is asked to show a graphics mode's picture: which method it supports, found
 // from its answers to queries and from the environment, or the one the user forced.
 #pragma once

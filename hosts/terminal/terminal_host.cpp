@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal host: the model's screen drawn in the terminal it was started from, keys read
 // raw from it, machine time following the real clock.
 //   - text modes: the character cells themselves, in their attributes' colours;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the terminal delivers, turned into BIOS keystrokes (character code, scan code).
 // Key names are the terminfo/curses names of decoded key sequences ("KEY_UP", "KEY_F(5)",
 // "kLFT5"), so this table needs no terminal and no escape sequences of its own.

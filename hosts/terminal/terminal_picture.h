@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics modes' picture as an image sequence (kitty, sixel, iTerm2) for the cells it
 // occupies; terminal_symbols.h makes the character cells.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics modes' picture as character cells of sextants (2x3 parts) or quadrants (2x2),
 // each cell in two colours of its own pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lossless frames coded side by side. An FFV1 stream whose frames are all key frames has no
 // frame that depends on another, so several coders, each on a thread of its own and all set up
 // alike (so their stream headers are the same bytes), code successive frames at once, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video module: recordings through FFmpeg's libraries. A recording is one video stream
 // at the modelled refresh rate and one mono audio stream at the speaker renderer's rate:
 //   .mkv   FFV1 (every frame a key frame, in the frames' own 0x00RRGGBB pixels, coded four

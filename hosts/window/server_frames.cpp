@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/window/server_frames.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Prepared pictures kept in the X server: one pixmap per set of colours of the screen, each at
 // the size shown, so that a present is one copy inside the server (no pixels cross the
 // connection, no copy in this process). A flash alternates between two of them. Used where

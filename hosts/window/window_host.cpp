@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window host: the visible page in a window, the keyboard from the window's key events,
 // and machine time that follows the real clock from the moment the window opened.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key events of the window as the BIOS character and scan codes a PC program reads.
 //
 // A key that types a character arrives twice from the window system: as a key press and as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen modes, colours and palette: which mode is active, the text attribute, the draw and
 // text colours, the palette table, and taking over and giving back the display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lines and viewport in the graphics modes: the clip rectangle, the coordinate origin, the
 // last point, and line, box and filled-box drawing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-time error numbers that failed DOS requests of the file operations raise.
 #pragma once
 #include <cstdint>

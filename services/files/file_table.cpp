@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opening and closing file numbers, the DOS requests under them and the block refill.
 #include <algorithm>
 #include <new>

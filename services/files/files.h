@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sequential input of numbers from text files, by file number: a file is opened for input
 // under a 16-bit file number, read one number at a time through its block buffer, and closed.
 #pragma once

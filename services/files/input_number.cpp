@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading one number: the field is collected from the block buffer, finished, and converted.
 #include <array>
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Storing a value read from a file into a signed 32-bit integer target.
 #pragma once
 #include <cstdint>

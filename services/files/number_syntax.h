@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The number syntax of file input: the text of one field to an extended-precision value.
 #pragma once
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file table shared by the file operations: one OpenFile record per open file number.
 #pragma once
 #include <cstddef>

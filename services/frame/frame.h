@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program frame: entry and start-up checks, run-time errors, normal termination.
 // A run-time error or the program's end leaves the main routine by throwing ProgramExit, which
 // only the program entry catches; nothing else ends a program.

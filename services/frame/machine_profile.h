@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What start-up found out about the machine, and what each program needs of it.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The memory the services may use: from the end of the program's own image, data and stack
 // up to the end of its DOS memory block (the memory top found at start-up). String storage
 // blocks, file buffers and the note queue are taken from here and kept until the program ends.

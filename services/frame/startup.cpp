@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program entry's survey of the machine and its requirement checks, in the entry's order:
 // prefix, switches, DOS version, processor, coprocessor, display adapter; then the checks
 // DOS version, memory, coprocessor, processor.

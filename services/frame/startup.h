@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up: the environment switches, the survey of the machine and the requirement checks.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Numeric arrays and images kept in them: locating one element by its subscript, and putting
 // an image held in an array's bytes onto the planes of the graphics screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "services/keyboard_strings/byte_string.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String values of the programs: counted byte sequences in code page 437 with value
 // semantics. Every non-empty value holds one string handle and lies inside one block of the
 // string storage; the empty string holds neither.

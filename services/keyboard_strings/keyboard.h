@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard polling: the pending-key slot over the keyboard BIOS. Neither operation waits.
 #pragma once
 #include <cstdint>

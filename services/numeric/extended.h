@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The coprocessor's 80-bit extended format: sign, 15-bit exponent (bias 16383) and a 64-bit
 // significand with its integer bit written out. Number reading and line clipping compute in it.
 // Where the compiler's long double is that format, Extended is long double and the

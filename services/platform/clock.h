@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Timer channels 0 and 2, the speaker gate (port 61h), the clock interrupt (08h) and the BIOS
 // clock tick count. Interrupts are delivered whenever machine time advances, at the exact
 // machine time at which channel 0 would have raised them.

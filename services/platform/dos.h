@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS facts and functions the program frame uses: version, environment block, print
 // string. File handles and program execution live beside it (dos_files, dos_exec).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The environment block as the command interpreter keeps it: strings of a name, "=" and a
 // value, in the order they were set, each ended by a zero byte and the block by one more.
 // Names compare in upper case (SET stores them upper-cased; strings from the process may

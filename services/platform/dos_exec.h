@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS program execution (function 4B00h) and the child's exit code (function 4Dh).
 //
 // What a program path can start in this model:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS handle file functions over the model's file system: open read-only (3Dh), read
 // (3Fh), move the file pointer from the start (42h), close (3Eh), device information (IOCTL
 // 4400h) and the extended error (59h), with the critical-error record that the services'

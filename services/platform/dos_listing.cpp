@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder listings as DOS sees them: each entry kept in 16 bytes (its 8.3 name, which of its
 // letters the host name has in lower case, its kind), sorted by name, and walked one DosEntry
 // at a time. A command over 200,000 files keeps 16 bytes for each of them and no more.

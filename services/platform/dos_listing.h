@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the folder listings keep while a DosListingScope lives, shared by the name resolution
 // (dos_paths.cpp) and the listings themselves (dos_listing.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS compares names (environment variables, batch labels) without regard to the case of the
 // letters a-z. These let a hash map keyed by names be searched with a name in any case,
 // without making an upper-case copy of it first.

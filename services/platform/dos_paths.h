@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model's file system: DOS names (drive letters, backslashes, 8.3 names in any case) to
 // the host files they stand for. Names match without regard to case, as DOS does, on a host
 // whose file system is case-sensitive.

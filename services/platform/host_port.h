@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the model asks of the front end that shows it. The model calls these at the few points
 // where a real PC would spend time the program does not control; the host decides what that
 // time is (the real clock in a window, modelled amounts on the headless host).

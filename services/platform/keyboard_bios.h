@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard BIOS (interrupt 16h) over the 15-key type-ahead buffer. A key is a character
 // code in the low byte and a scan code in the high byte; extended keys have character code 0.
 #pragma once

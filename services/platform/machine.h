@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software PC that the services stand on: display adapter, keyboard buffer, timer and
 // speaker, and the few DOS facts the services ask for. One global record, reset by power_on.
 // Only services/platform/ reads or writes it directly; hosts read it to show the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics controller set up for a run of CPU writes to the active page in set/reset
 // mode with all four planes enabled and one colour: in each write(offset, mask) the bits set
 // in `mask` of the byte at A000h:offset take the attribute's plane bits and the others keep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the visible page into the picture a monitor would show: attributes through the
 // palette registers, EGA colour numbers through the mode's colour reading (350-line or
 // 200-line), text cells through the 8x14 ROM font. Hosts use this to show the model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What start-up asks of the machine beyond the video BIOS: the processor, the coprocessor,
 // the BIOS equipment word, the status port of a monochrome card, the system ROM and the DOS
 // memory block of the program.

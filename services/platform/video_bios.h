@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video BIOS (interrupt 10h) and the EGA display memory as the services use them.
 // Rows and columns here are 0-based, as the BIOS counts them.
 #pragma once

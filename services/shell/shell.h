@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Handing the process over to the command interpreter named by COMSPEC.
 #pragma once
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The note queue: the main flow appends tones, the clock handler takes them out.
 #include "services/frame/frame.h"
 #include "services/frame/memory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `sound`: the argument checks and the conversion of a frequency and a duration in clock ticks
 // into a timer divisor and a length in sub-ticks.
 #include "services/sound/sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Background tones on the PC speaker: a 32-entry note queue played by the clock interrupt,
 // sped up 32-fold while tones are queued or playing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound service's own state: the note queue, the sound state byte and the counters of the
 // clock handler. Shared by the sources of services/sound/ (and read by its tests).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Taking the timer for sound (channel 0 at 32 times the clock rate, the clock interrupt hooked),
 // the clock handler that plays the queue, and giving the timer back.
 #include "services/platform/clock.h"

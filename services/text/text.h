@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text output and the text cursor: the same grid, wrap and scroll rules in the text mode and
 // in both graphics modes; only how a cell is written and how the window scrolls differ.
 #pragma once

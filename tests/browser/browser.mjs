@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system's own chromium, headless, through playwright-core: nothing downloads a browser.
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Size, start and speed of the web page, beside the native title in the same run. Prints the
 // figures and the goals; exits 1 when a goal is missed. Not a test: figures depend on the machine.
 // Usage: node measure.mjs WEB_DIR TITLE_BINARY DISK_DIR

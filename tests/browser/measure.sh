@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Measures the web page: what it loads (raw and gzip-compressed), page load to the first
 # frame in headless chromium, the unpaced opening beside the native title in the same run,
 # and the share of a core a program waiting at a key takes. Not a test: the figures depend on

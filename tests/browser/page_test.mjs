@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web page in a real browser: the same screens and the same speaker samples as the native
 // headless host, setup's installation onto C: surviving a reload, the key events the program
 // gets, and the embedded screen.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web page's tests in the system's headless chromium (page_test.mjs, visitor_test.mjs). playwright-core
 # comes from the npm registry as pinned by package-lock.json, into a folder of the build tree;
 # it downloads no browser. Arguments: the page's folder (build/browser/web), the native title

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny static file server on 127.0.0.1 for the tests: the page's folder, and pages the
 // tests add (by path) for things such as an embedding site.
 import { createServer } from 'node:http';

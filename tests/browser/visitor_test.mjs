@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web page as a visitor meets it: the landing, every viewport from a phone to a desktop,
 // touch, the flashes with reduced motion, what a screen reader finds, offline use, the page
 // opened from the disk, and links with hostile parameters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Modes, colours and the palette: attribute rules in the text mode, palette flashes in the
 // graphics modes as a monitor shows them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lines, boxes and the viewport in the 640x350 mode, with the title opening's own cases.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line walker that writes whole bytes through the graphics controller gives every pixel
 // the plain per-pixel reading of the rules gives: the clip, then pixel i of the segment from
 // the closed form, one plane_set_pixel each, styled bit by bit. Many generated segments in

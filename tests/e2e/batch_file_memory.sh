@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A batch file is read line by line from its file, in bounded memory: setup hands over to a
 # -.BAT of 100 MB (EXIT 0 on its second line, then empty lines) under a limit of 256 MB of
 # address space, a -.BAT that goes on through 4 MB of lines of every length to its end, and

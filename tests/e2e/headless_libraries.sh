@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The headless path loads no window, terminal, audio, video or picture library: neither program links one,
 # and a headless run opens none (the dynamic loader's own trace tells). Asking for a terminal
 # when its module is missing says so on one line and runs headless.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # SIGTERM, SIGINT and SIGHUP at each phase of a headless run end it cleanly with status 120 and
 # "headless: stopped by SIG...": the title's opening and picture, setup's dialogue, a batch
 # file's GOTO loop, a long copy (no temporary file left, the old target kept), one long command

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by the terminal end-to-end scripts: a tmux server of the script's own, on the socket
 # named by $socket, with its configuration in the temporary folder $tmp, whatever tmux the
 # tests themselves run in. close_tmux ends it and removes the folder.

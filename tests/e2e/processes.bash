@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by the end-to-end scripts: watching, waiting for and stopping the processes a
 # script started.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs played by hand, recorded with --record-keys, replayed headless to the same bytes: the
 # title in a window (keys from xdotool) and in a terminal (a tmux pane, keys from tmux), at
 # uneven moments through the opening and the picture, with --record-audio and --record-video;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # setup in a real terminal (tmux, the terminal host): the dialogue answered key by key, the
 # hand-off, and "-.BAT" installing from the distribution disk into a C: folder of its own.
 # Arguments: title binary, setup binary, source folder. Exit 77 = skipped.

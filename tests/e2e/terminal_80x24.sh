@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The terminal host in a tmux pane of 80x24, the usual default size: setup's dialogue fits (a
 # blank row left out), survives a resize to 60x20 (the too-small notice) and back, and installs;
 # title's picture, chosen by itself (no window system: one line says the terminal is used),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The terminal host in a real terminal (a tmux pane of 80x25): title's graphics screen in half
 # blocks, the too-small notice and the host stop key Ctrl-]; the setup dialogue in the text
 # cells, its keys, a stop by SIGTERM and a normal end. After every run the shell's prompt must

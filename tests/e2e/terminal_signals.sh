@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Signals to the terminal host in a real terminal (a tmux pane of 80x25): SIGTERM, SIGINT and
 # SIGHUP in setup's dialogue and in title's graphics opening end the run with status 120 and
 # give the terminal back (out of the alternate screen, echo and canonical input on); a host

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # --record-video on the hosts whose machine time follows the real clock: the title in a real
 # window (a virtual X server) and in a real terminal (tmux), unpaced (--speed=max) so the test
 # is short, records every refresh of the run and its sound: the video is as long as the run,

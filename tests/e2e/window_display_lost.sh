@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window host on a virtual X server of its own: when the server goes away under a running
 # program (title's graphics opening, setup's text dialogue) the program ends with status 121
 # and "window: the display went away ..."; SIGHUP, like SIGTERM, stops it with status 120.

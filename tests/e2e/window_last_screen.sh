@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window and the program's last text screen: a scripted setup that runs to its end closes
 # its window by itself; one in which keys were typed in the window keeps the report standing,
 # with "(ended: press a key or close the window)" in the window's title, until a key.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The title in a real window on a virtual X server: once the opening is on the screen, a
 # screenshot taken by an X tool of its own shows the triple frame (green, light green, cyan
 # from the outside in) at the edges of the picture, scaled to 4:3 or, with square pixels, by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading numbers from files: field rules, block reading, and the errors of open, read and
 // close, over files served from memory and host files in a temporary folder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The short cuts of number reading give the values of the general rules: plain integers
 // converted straight from their digits against the conversion through powers of ten, and
 // the double-precision rounding of a stored value against the extended one, over many

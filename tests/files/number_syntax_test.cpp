@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The number syntax of file input, the powers of ten it multiplies with, and the rounded
 // store into a 32-bit element.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The error stop's message and where it lands, and the adapters start-up hands the display.
 #include <gtest/gtest.h>
 

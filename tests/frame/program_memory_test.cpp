@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each program's memory requirement is what a whole run on its own disk takes: with exactly
 // that much conventional memory it runs to its end, with a kilobyte less it refuses, and no
 // run that passes the check can fail for want of memory later.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test fixtures shared by the frame, string and installer tests: a host that plays a fixed
 // list of steps at the program's keyboard polls, and readers of the text screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Live playback: the host's turns and the audio device's callbacks interleaved on a simulated
 // real clock, and the device itself opened through SDL where it can be.
 #include <gtest/gtest.h>

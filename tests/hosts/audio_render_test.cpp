@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker renderer, judged from its samples: pitch and tone boundaries from the zero
 // crossings, aliasing from the spectrum, silence where the speaker is off or inaudible.
 #include <gtest/gtest.h>

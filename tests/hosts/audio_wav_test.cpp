@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording of a whole run: the fanfare played through the note queue, written as a WAV
 // file and measured back from its samples.
 #include <gtest/gtest.h>

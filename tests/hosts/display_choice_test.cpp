@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --display=window means a window: with none to be had, the run ends before the program
 // starts with one line of the host's own and exit_no_window; --display=auto goes on without
 // one and says so in one line. Either way no line of SDL or the libraries under it (Xlib,

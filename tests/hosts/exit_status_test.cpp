@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The statuses the exit-status table of docs/options.md gives, each from a real run of the
 // runner, headless.
 #include <gtest/gtest.h>

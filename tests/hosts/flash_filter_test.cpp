@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gentle flash: the background a host shows changes at most three times in any second of
 // machine time and swings over well under half the contrast; without it the colours are the
 // model's own, and the title runs exactly as before.

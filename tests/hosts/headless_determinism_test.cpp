@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host's promise: the same key script gives the same bytes, run after run, since
 // machine time advances only by modelled amounts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host writes the program's last text screen to standard output, as a terminal
 // keeps it above the prompt: setup's report after an installation, an error message; nothing
 // after a title that ends on its cleared screen, and nothing at all with --quiet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A headless run always ends on its own: a batch file that runs on without reading a key is
 // ended by --idle-limit in machine time (a line costs a millisecond), as a program waiting
 // for a key that cannot come is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window, terminal and audio hosts come from modules the runner loads by name: a missing
 // module is a one-line reason and a fallback, never a crash.
 #include "hosts/common/host_modules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --record-keys and its replay: every key written so that it reads back as itself, and a
 // recorded run replayed from its file (twice, and after a hand's edits) gives the same sound,
 // the same files and the same status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The --keys script grammar and its delivery at keyboard polls.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host options are checked before anything runs: every value with its range, every folder
 // and every output file; a refusal is one line that names the option, and status 2. An
 // output that fails during the run ends it with exit_output_failed and says so.

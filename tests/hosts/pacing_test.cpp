@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's pacing rules and picture placement, replayed over the opening's sequence of
 // pacing points without opening a window.
 #include "hosts/common/pacing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A recording is written under a temporary name beside its own and takes its name when it is
 // complete. Killed in the middle (SIGKILL), a run leaves the name as it was (absent, or the
 // file that was there) and an unfinished part that the next output into the folder sweeps

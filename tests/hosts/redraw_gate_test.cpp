@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a host redraws and how soon: the change watch tells a palette load from a change of
 // the picture, and the prepared pictures of the window sample the frame as nearest neighbours.
 #include "hosts/common/redraw_gate.h"

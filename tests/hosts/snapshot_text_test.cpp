@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // snap:FILE.txt writes what the video BIOS reads back at each cell, so the title's captions
 // drawn into the 640x350 picture come out as text.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A run is stopped once: whatever stop a host throws first (an output that failed, the key
 // script used up, a batch file over its limit, the display lost, a signal), a signal or any
 // other reason found while the program frame's end runs ends the run neither a second time nor

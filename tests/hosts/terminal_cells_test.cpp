@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #if VORNAKE_TERMINAL_HOST
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal host's graphics under a pseudo-terminal of 80x24 cells of 10x20 pixels: what
 // it writes is decoded and compared with the headless snapshot of the same screen (the
 // opening at its first key wait). Images must be the snapshot scaled to the image's size,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal host's programs run under a pseudo-terminal of a fixed size, and what they
 // write there read back: the bytes, the kitty and sixel images in them, and the character
 // cells a terminal would show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --record-video in machine time: the lossless recording of the title, decoded again with the
 // FFmpeg libraries, holds the headless snapshots' pixels at the same moments and the WAV's
 // samples, one frame per modelled refresh (70 on the VGA, 60 on the EGA), and the same script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's key mapping, without opening a window. Built only with the window host (its
 // library brings the SDL headers).
 #if __has_include(<SDL_keycode.h>)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/image/image_test_support.h"
 
 #include "services/display/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared helpers of the image tests: images built from an attribute function and a background
 // pattern on the planes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A batch file is read line by line from its file as it runs, at a byte offset, as DOS reads
 // it: a label it appends to itself is found, a new content goes on from the same offset (in the
 // middle of a line, if that is where the offset falls), a deleted batch file ends with DOS's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What batch files and users commonly write, through the model's command interpreter: pipes
 // and redirections, devices, FOR, CALL, COMMAND /C, VER, IF EXIST, DIR and CHOICE; then the
 // installer's hand-off of answers given with F1 and with Enter, to a host program named by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model's command interpreter running batch files: each case lays out the drives' folders,
 // runs one command through "/C" and compares the screen, the C: folder and the exit code.
 // A: is the folder "A" of the case (the DOS current directory), C: the folder "C".

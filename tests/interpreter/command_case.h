@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One case of the interpreter's command tables: the drives' folders laid out, one command run
 // through "/C" (keys typed on the modelled keyboard when a case gives them), then the screen,
 // the C: folder and the exit code compared. A: is the folder "A" of the case (the DOS current

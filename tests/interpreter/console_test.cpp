@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interpreter on the modelled keyboard and screen: the interactive prompt with line
 // editing, PAUSE, the question of DEL *.*, and output that goes on from the cursor.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A copy never loses data: a write that fails on a full disk leaves the old target as it was
 // and no half-written file behind. The disk is "full" here through the process's file size
 // limit, which makes every write past it fail as a full disk does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COPY's text and binary rules as DOS 5 documents them: a concatenation and a copy of a
 // wildcard onto one file are text copies (each source read up to its first end-of-file byte
 // 1Ah, the target ended with one), every other copy is binary; /A and /B switch per file;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DIR's layout and switches as DOS 5 documents them: /B bare names, /W wide, /O order, /A
 // attributes, /S the folders below, /L lower case, /P a pause after each screenful, DIRCMD's
 // switches, and the footer with the count of files and their bytes, then the free bytes.

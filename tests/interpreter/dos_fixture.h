@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test support for the DOS model: a fresh folder tree to stand for the drives, the text
 // screen as lines, and a host that types queued keys and records the host programs started.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The limits of a DOS command interpreter: the environment block holds 32 KB (or the
 // environment it starts with, when that is larger), and a batch line is a command line of at
 // most 127 characters, before and after its variables are put in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS 5's error levels, devices, ECHO's punctuation forms, quoted pipe signs and drive changes,
 // each row saying what DOS 5 does as its documentation describes it.
 #include <gtest/gtest.h>

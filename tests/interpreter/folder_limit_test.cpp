@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS keeps a folder's path below the drive's root to 63 characters: MD makes no folder and CD
 // goes into none whose path is longer. A batch file that goes on making and entering folders
 // (MD X, CD X, a thousand times) therefore stops going deeper at that limit and runs to its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder listings as DOS sees them: names in order, one DOS name for host names that differ only
 // in case, the kinds; a walk that shows the folder as it stood when it began while the command
 // writes into it, also after the writes have been merged into the kept listing.

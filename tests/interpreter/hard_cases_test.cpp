@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interpreter where it once broke: a batch file that runs itself through a redirection or
 // a pipe (it nests as CALL does and stops at the same limit, leaving no pipe file), the CON
 // device read from redirected input and from the keyboard (Ctrl-Z and F6 end the text, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a drive folder may hold that DOS never had: pipes, device nodes, links that loop or
 // lead out, trees far deeper than DOS allowed and files far larger. Each is refused or
 // skipped with a message, never opened in a way that waits or never ends, and a copy stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Installers written as DOS programs' installers were, run end to end: setup's dialogue hands
 // over to the model's interpreter, which runs the disk's -.BAT with the two drive letters. Each
 // leans on DOS 5's behaviour: ECHO:, MD, XCOPY with a target pattern, COPY A+B, PATH=, output

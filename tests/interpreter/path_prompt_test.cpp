@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PATH and PROMPT as DOS 5 documents them, and the prompt shown before each command.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file between the commands of a pipeline lies in the host's temporary folder, on no
 // drive, and has no name while it is used: a read-only current drive takes pipes, and a run
 // that is killed in the middle of one leaves nothing behind.

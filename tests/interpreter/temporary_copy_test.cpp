@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The temporary file a copy writes first: a stop from outside between two blocks takes it
 // away again and leaves the old target, and before the first copy into a folder the
 // temporary files of runs that were killed are removed from it, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XCOPY's targets, its file-or-folder question and /P, and DEL /P, as DOS 5 documents them.
 // The questions are answered by typed keys (a key script) or by piped input.
 #include <gtest/gtest.h>

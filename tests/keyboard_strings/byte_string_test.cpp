@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String values: limits and their errors, the upper-case table, ordering, value semantics and
 // the string storage's bookkeeping.
 #include <gtest/gtest.h>

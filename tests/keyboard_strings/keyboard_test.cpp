@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Polling the keyboard: the pending-key slot over the BIOS buffer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software extended arithmetic against the coprocessor's own (long double, where the
 // compiler gives it that format),
 // compared as 80-bit register images: sign, exponent and the 64-bit significand.

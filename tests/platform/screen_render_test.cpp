@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presenting the visible page: the two stages (attribute indices, then colours) and the one-pass
 // frame give the same pixels as reading every pixel's four plane bits one by one, in every
 // mode; and the change counters tell a palette-only change from a change of the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Video 08h, read character: the cell store in text modes, the pixels compared with the ROM
 // font in graphics modes.
 #include <gtest/gtest.h>

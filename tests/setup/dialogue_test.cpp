@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installer's whole dialogue on the headless machine: the text grid and its attributes
 // at every prompt, the "N" restart, the "2" exit, extended and lower-case answers.
 #include <gtest/gtest.h>

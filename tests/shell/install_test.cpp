@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole installation from the distribution disk (the source tree's disk/ folder) through
 // the headless host: setup's dialogue, the hand-off, the model's interpreter running "-.BAT",
 // the installed folder, and the title presenter started in it.

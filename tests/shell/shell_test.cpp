@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hand-off to the command interpreter: COMSPEC's lookup, the command tail, the clean-up
 // before the interpreter starts, and the exit code it leaves the process with.
 #include <gtest/gtest.h>

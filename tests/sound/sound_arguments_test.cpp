@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What `sound` makes of its arguments: the divisor and length stored in the queue, and the
 // arguments it refuses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running a main routine that plays tones on a host that only advances machine time when the
 // services wait, and reading back what the speaker did.
 #pragma once

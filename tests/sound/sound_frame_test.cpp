@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program frame's waits for the note queue: the normal end, the error stop, a stop with
 // duration 0, and a stop from outside.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When tones play and when `sound` returns, read from machine time and the speaker timeline.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A full disk for a test: while one of these lives, the process's file size limit makes
 // every write past `bytes` fail, as a full disk does (with "File too large" for "No space
 // left on device"), and the signal that limit sends otherwise is ignored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test support: the PC model powered on and the display taken over as start-up does, or a
 // whole main routine run under the program frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text cursor: locate, wrapping, scrolling and the put-off scroll at the window's end.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole line-art opening and the captions, checked when the program waits for its key:
 // a digest of the four planes pins every pixel, the spot checks say what the digest means.
 #include <gtest/gtest.h>

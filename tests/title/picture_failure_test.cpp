@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A "Titel.dat" that title cannot show: each stops the program with its error line after the
 // start-up text mode is back. The whole program runs through the headless host's own entry.
 #include <gtest/gtest.h>

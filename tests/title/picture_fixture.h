@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the picture-phase tests of the title share: the committed "Titel.dat" decoded on its
 // own terms, and fixture folders with variants of it.
 #pragma once

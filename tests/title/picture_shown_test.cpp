@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title picture as the viewer sees it: the whole title program runs on the model with a
 // small host that presses the keys and takes the screen at three moments of the final flash.
 #include <gtest/gtest.h>

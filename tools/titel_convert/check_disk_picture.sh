@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Keeps the title picture's three forms together: the drawing program, its committed PNG and
 # disk/Titel.dat. Each must give the same Titel.dat, and Titel.dat shown as a PNG must give it
 # back. Args: titel_art, titel_convert, source folder.

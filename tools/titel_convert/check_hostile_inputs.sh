@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The converter never waits on or reads without end what is not a regular file, and shows a
 # huge Titel.dat as title reads it: only as far as its 8001 numbers, in blocks.
 # Args: titel_convert, source folder.

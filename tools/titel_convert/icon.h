@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop icon made from the title picture: a square part of it, scaled with nearest
 // neighbour so the pixels stay sharp, as on the screen.
 #pragma once

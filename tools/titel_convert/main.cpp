@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // titel_convert: makes the title picture file "Titel.dat" from a 320x200 PNG, and shows a
 // "Titel.dat" as a PNG the way the title program puts it on the screen.
 #include <CLI/CLI.hpp>

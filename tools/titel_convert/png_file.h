@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading and writing PNG files as 0x00RRGGBB pixels.
 #pragma once
 #include <cstdint>

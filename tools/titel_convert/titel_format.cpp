@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "titel_format.h"
 
 #include "services/platform/screen_render.h"

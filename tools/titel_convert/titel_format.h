@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title picture as the title program reads it from "Titel.dat": 8001 numbers, the header
 // 320 + 65536 * 200 and then 8000 signed 32-bit values holding the plane bytes of 200 rows of
 // four plane blocks (planes 3, 2, 1, 0), 40 bytes each, least significant byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys without a physical keyboard: the on-screen key panel with the keys the running program
 // can use, and the system's own keyboard through a focused input. Both hand a key over as a
 // KeyboardEvent would describe it (its `key` and `code`), so it goes through the module's key

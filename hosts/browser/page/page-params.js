@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's URL parameters, each with what it may hold. A link is anything anyone can write:
 // every value is bounded here before the module sees it, and a value out of bounds stops the
 // page with one line saying which parameter and what it takes. Parameters the page does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Save keys" and "Share this run": the key script of the run, as --record-keys writes it (every
 // key the program took with the machine time of the poll that took it), which the module keeps
 // for a run on the paced or the modelled clock. "Save keys" downloads it as a file that the

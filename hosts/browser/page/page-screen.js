@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's screen: the canvas placed in its box (4:3 as large as the box allows, or with
 // square=1 at the largest whole scale), the frames the module hands over, and what a screen
 // reader is told of it: an image named for the program and what it shows, the screen's text,

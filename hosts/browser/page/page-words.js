@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's own words in English and German (the programs' words stay as they are, German).
 // An element with data-words="NAME" shows the word NAME; data-words-label="NAME" sets its
 // aria-label. {name} in a word is filled in by the caller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the module: the landing, the control bar, the canvas, keys (physical, the
 // on-screen panel, the system keyboard), sound, the flash notice and gentle flashes, the
 // screen's text for screen readers, the C: drive in IndexedDB, the service worker, and the URL

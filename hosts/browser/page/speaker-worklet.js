@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the speaker's samples as the module hands them over, in order. When none are there
 // it plays silence; when too many have piled up (the tab was in the background) the oldest
 // are dropped, so the sound never lags far behind the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A batch file as DOS reads it: one line at a time from the file, at a byte offset. The file
 // is read again where it may have changed, so a label the batch file appends to itself is
 // found and a batch file that rewrites itself goes on from the same offset; a batch file of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in commands. Each gets the text after its name, separator included.
 #pragma once
 #include <string_view>

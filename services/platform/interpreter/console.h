@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interpreter's console: output by the video BIOS's teletype rules at the active page's
 // cursor, input from the keyboard BIOS. A command line may send a command's standard output
 // to a file or NUL and take its standard input from one ("> X", ">> X", "< X", pipes); every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ECHO, REM, SET, IF, GOTO, SHIFT, PAUSE, CLS, EXIT, VER and CHOICE.
 #include <algorithm>
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DIR: a folder's entries in DOS 5's layout, with its switches /P /W /B /O /A /S /L and the
 // switches DIRCMD gives.
 #include <algorithm>

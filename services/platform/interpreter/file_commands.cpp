@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COPY, DEL, REN and TYPE.
 #include <algorithm>
 #include <cstdio>

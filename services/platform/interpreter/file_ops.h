@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File work shared by the file commands: which files a name stands for, and copying that
 // never loses data.
 #pragma once

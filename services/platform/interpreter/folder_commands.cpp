@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drive changes, CD, MD and RD.
 #include <system_error>
 

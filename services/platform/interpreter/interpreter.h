@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model's command interpreter (what COMSPEC names by default). It runs a "/C" command
 // tail once, or, given an empty tail, reads commands from the modelled keyboard until EXIT.
 // It writes through the video BIOS's teletype rules at the page's cursor, so its output goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interpreter's messages, in code page 437: the one table of what it says.
 #pragma once
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CALL and FOR: commands that run other commands.
 #include "services/platform/interpreter/commands.h"
 #include "services/platform/interpreter/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Taking command lines apart: batch parameters, the command name, words and switches.
 #pragma once
 #include <cstddef>

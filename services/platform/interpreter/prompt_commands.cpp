@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PATH and PROMPT, and the prompt that PROMPT describes.
 #include <cstdio>
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Questions a command asks (DEL /P, XCOPY's file-or-folder question, XCOPY /P): through the
 // same keyboard path as PAUSE, so typed keys, a key script and piped input all answer them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pipes and redirections of a command line, and the device names DOS knows in every folder.
 #pragma once
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interpreter's state for one run: its copy of the environment, the error level, the
 // echo switch and the batch file being run.
 #pragma once

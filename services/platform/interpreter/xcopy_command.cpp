@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XCOPY: a program of its own in DOS, with its own error levels: 0 copied, 1 no file found,
 // 2 ended with Ctrl-C, 4 a bad call, source or target (nothing read or written), 5 a write
 // that failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // titel_art: draws the VORNAKE title picture, 320x200 in the 16 attributes of the 320x200 mode,
 // and writes it as a PNG in the colours the mode shows right after the picture is put.
 //
