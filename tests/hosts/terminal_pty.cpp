@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +28,17 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& argume
   ws.ws_row = static_cast<unsigned short>(size.rows);
   ws.ws_xpixel = static_cast<unsigned short>(size.pixel_width);
   ws.ws_ypixel = static_cast<unsigned short>(size.pixel_height);
-  pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  // The modes are read before the program starts: read after the fork, they could already be
+  // the ones the program set while the test process waited for a core.
+  int slave = -1;
+  if (openpty(&fd_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+  termios modes{};
+  if (tcgetattr(fd_, &modes) == 0) start_local_modes_ = modes.c_lflag & (ICANON | ECHO | ISIG);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    close(fd_);
+    if (login_tty(slave) != 0) _exit(127);
     for (const char* name : {"TMUX", "STY", "TERM_PROGRAM", "KITTY_WINDOW_ID", "KONSOLE_VERSION", "WT_SESSION",
                              "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "COMSPEC"})
       unsetenv(name);
@@ -42,8 +51,7 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& argume
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
-  termios modes{};
-  if (tcgetattr(fd_, &modes) == 0) start_local_modes_ = modes.c_lflag & (ICANON | ECHO | ISIG);
+  close(slave);
 }
 
 bool PtyRun::modes_as_at_start() const {
