@@ -17,6 +17,7 @@ pc::HostProgramRun Host::run_host_program(const std::string& path, const std::ve
 
 // One page runs one program: there are no other processes to tell apart.
 unsigned long Host::process_number() const { return 0; }
-bool Host::process_running(unsigned long) const { return true; }
+bool host_process_running(unsigned long) { return true; }
+bool Host::process_running(unsigned long number) const { return host_process_running(number); }
 
 }  // namespace vornake::host

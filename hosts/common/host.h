@@ -72,6 +72,10 @@ class Host : public pc::HostPort {
   bool process_running(unsigned long number) const override;
 };
 
+// Whether a process of this number may still be running; a number that names no process of
+// this system counts as running, so that nothing of it is removed.
+bool host_process_running(unsigned long number);
+
 // Runs a host program directly (no shell), in `directory`, with `environment`, and waits.
 pc::HostProgramRun run_host_process(const std::string& path, const std::vector<std::string>& arguments,
                                     const std::vector<std::string>& environment, const std::string& directory);

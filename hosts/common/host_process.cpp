@@ -123,7 +123,9 @@ pc::HostProgramRun Host::run_host_program(const std::string& path, const std::ve
 
 unsigned long Host::process_number() const { return static_cast<unsigned long>(::getpid()); }
 
-bool Host::process_running(unsigned long number) const {
+bool Host::process_running(unsigned long number) const { return host_process_running(number); }
+
+bool host_process_running(unsigned long number) {
   const auto pid = static_cast<pid_t>(number);
   if (number == 0 || static_cast<unsigned long>(pid) != number || pid < 0) return true;  // not a process number: keep
   return ::kill(pid, 0) == 0 || errno != ESRCH;

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+
+#include "hosts/common/host.h"
 
 namespace vornake::host {
 namespace {
@@ -47,10 +48,6 @@ unsigned long maker_of(const char* name) {
   return process;
 }
 
-bool process_gone(unsigned long process) {
-  return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
 
 int sweep_unfinished_outputs(const std::string& folder) {
@@ -61,7 +58,7 @@ int sweep_unfinished_outputs(const std::string& folder) {
   const auto own = static_cast<unsigned long>(::getpid());
   while (const dirent* entry = ::readdir(dir)) {
     const unsigned long process = maker_of(entry->d_name);
-    if (process == 0 || process == own || !process_gone(process)) continue;
+    if (process == 0 || process == own || host_process_running(process)) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (::unlinkat(dir_fd, entry->d_name, 0) == 0) ++removed;

@@ -3,38 +3,19 @@
 // and no half-written file behind. The disk is "full" here through the process's file size
 // limit, which makes every write past it fail as a full disk does.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "services/platform/interpreter/interpreter.h"
 #include "services/platform/machine.h"
 #include "services/shell/shell.h"
 #include "tests/interpreter/dos_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace vornake {
 namespace {
 
+using test::FileSizeLimit;
 using test::FolderTree;
 using Lines = std::vector<std::string>;
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, SIG_DFL);
-  }
-
- private:
-  rlimit old_{};
-};
 
 struct FullDisk : testing::Test {
   FolderTree tree{"full"};
