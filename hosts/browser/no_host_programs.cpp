@@ -20,4 +20,10 @@ unsigned long Host::process_number() const { return 0; }
 bool host_process_running(unsigned long) { return true; }
 bool Host::process_running(unsigned long number) const { return host_process_running(number); }
 
+// The page's files live in the browser's storage: every copy goes through a file of its own
+// that takes the target's place when complete.
+bool Host::tells_file_identities() const { return false; }
+std::optional<pc::FileIdentity> Host::file_identity(std::FILE*) const { return std::nullopt; }
+std::optional<pc::FileIdentity> Host::file_identity(const std::string&) const { return std::nullopt; }
+
 }  // namespace vornake::host

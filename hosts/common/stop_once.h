@@ -29,6 +29,11 @@ class StopOnce final : public pc::HostPort {
                                       const std::string& directory) override;
   unsigned long process_number() const override { return host_.process_number(); }
   bool process_running(unsigned long number) const override { return host_.process_running(number); }
+  bool tells_file_identities() const override { return host_.tells_file_identities(); }
+  std::optional<pc::FileIdentity> file_identity(std::FILE* open) const override { return host_.file_identity(open); }
+  std::optional<pc::FileIdentity> file_identity(const std::string& host_path) const override {
+    return host_.file_identity(host_path);
+  }
 
   // True once a stop has gone to the model.
   bool stopped() const { return stopped_; }

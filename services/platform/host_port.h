@@ -3,6 +3,8 @@
 // where a real PC would spend time the program does not control; the host decides what that
 // time is (the real clock in a window, modelled amounts on the headless host).
 #pragma once
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ enum class PacePoint {
 struct HostStop {
   int status;
   std::string message;
+};
+
+// Which file of the host a name or an open file is: two are one file when both numbers agree.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long number = 0;  // the file's number on its device
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // A program of the host started in place of the DOS command interpreter.
@@ -62,6 +71,21 @@ class HostPort {
   virtual bool process_running(unsigned long number) const {
     (void)number;
     return true;
+  }
+  // A copy to a name that is not there yet is written under that name at once, and a copy
+  // that fails or is stopped takes its file away again only while the name still holds the
+  // very file it made. Hosts that can tell files apart say so here and give each file's
+  // identity: of an open file, and of what a host path names (a link itself, not followed).
+  // Hosts that cannot keep these defaults, and every copy then goes through a temporary file
+  // of its own that takes the target's place when complete.
+  virtual bool tells_file_identities() const { return false; }
+  virtual std::optional<FileIdentity> file_identity(std::FILE* open) const {
+    (void)open;
+    return std::nullopt;
+  }
+  virtual std::optional<FileIdentity> file_identity(const std::string& host_path) const {
+    (void)host_path;
+    return std::nullopt;
   }
 };
 

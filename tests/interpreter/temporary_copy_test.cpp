@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The temporary file a copy writes first: a stop from outside between two blocks takes it
-// away again and leaves the old target, and before the first copy into a folder the
-// temporary files of runs that were killed are removed from it, and nothing else.
+// Where a copy's bytes go until it is complete: a new file of this run's own beside the target,
+// or, for a name that is not there yet and a host that can tell files apart, the target's own
+// name. A stop from outside between two blocks, or a write that fails, takes away the file
+// this run made and nothing else (neither the old target nor a file another run has put under
+// the name meanwhile), and before the first copy into a folder the temporary files of runs
+// that were killed are removed from it, and nothing else.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -13,6 +18,7 @@
 #include "services/platform/machine.h"
 #include "services/shell/shell.h"
 #include "tests/interpreter/dos_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace vornake {
 namespace {
@@ -37,7 +43,19 @@ class CopyHost final : public pc::HostPort {
   }
   unsigned long process_number() const override { return own_number; }
   bool process_running(unsigned long number) const override { return number == own_number || number == live_number; }
+  bool tells_file_identities() const override { return identities; }
+  std::optional<pc::FileIdentity> file_identity(std::FILE* open) const override {
+    struct stat st {};
+    if (!identities || ::fstat(::fileno(open), &st) != 0) return std::nullopt;
+    return pc::FileIdentity{st.st_dev, st.st_ino};
+  }
+  std::optional<pc::FileIdentity> file_identity(const std::string& host_path) const override {
+    struct stat st {};
+    if (!identities || ::lstat(host_path.c_str(), &st) != 0) return std::nullopt;
+    return pc::FileIdentity{st.st_dev, st.st_ino};
+  }
 
+  bool identities = false;  // a host that can tell files apart: new names are written in place
   int blocks = 0;
   int stop_at_block = 0;
   std::function<void()> at_stop;   // what another run does while this one is stopped
@@ -58,42 +76,122 @@ struct TemporaryCopy : testing::Test {
   int run(std::string_view command) { return pc::run_command_interpreter(shell_command_tail(command)); }
 };
 
+// Both ways of writing: through a temporary file always (a host that cannot tell files apart,
+// or none), and in place for new names.
+constexpr bool both_hosts[] = {false, true};
+const char* host_kind(bool identities) { return identities ? "host tells file identities" : "no file identities"; }
+
 TEST_F(TemporaryCopy, AStopBetweenBlocksLeavesTheOldTargetAndNoTemporaryFile) {
   tree.add("A/GROSS.DAT", std::string(300000, 'g'));  // five blocks of 64 KB
-  tree.add("C/GROSS.DAT", "alt");
-  host.stop_at_block = 2;
-  EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
-  EXPECT_EQ(host.blocks, 2);
-  EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=alt"});
+  for (const bool identities : both_hosts) {
+    SCOPED_TRACE(host_kind(identities));
+    host.identities = identities;
+    tree.add("C/GROSS.DAT", "alt");
+    host.blocks = 0;
+    host.stop_at_block = 2;
+    EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
+    EXPECT_EQ(host.blocks, 2);
+    EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=alt"});
+  }
 }
 
 TEST_F(TemporaryCopy, AStopBetweenBlocksOfANewFileLeavesNothing) {
   tree.add("A/GROSS.DAT", std::string(300000, 'g'));
-  host.stop_at_block = 2;
-  EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
-  EXPECT_EQ(host.blocks, 2);
-  EXPECT_EQ(tree.listing("C"), Lines{});
+  for (const bool identities : both_hosts) {
+    SCOPED_TRACE(host_kind(identities));
+    host.identities = identities;
+    host.blocks = 0;
+    host.stop_at_block = 2;
+    EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
+    EXPECT_EQ(host.blocks, 2);
+    EXPECT_EQ(tree.listing("C"), Lines{});
+  }
+}
+
+// While the copy runs, its bytes are under a name of its own, or (a new name on a host that
+// tells identities) under the target's name.
+TEST_F(TemporaryCopy, ANewNameIsWrittenInPlaceOnlyWhereTheHostTellsIdentities) {
+  tree.add("A/GROSS.DAT", std::string(300000, 'g'));
+  struct Case {
+    bool identities, old_target;
+    const char* during;  // the names in C: after the first block
+  };
+  for (const Case& c : {Case{false, false, ".vornake-copy-4242-"}, Case{false, true, ".vornake-copy-4242-"},
+                        Case{true, false, "GROSS.DAT"}, Case{true, true, ".vornake-copy-4242-"}}) {
+    SCOPED_TRACE(std::string(host_kind(c.identities)) + (c.old_target ? ", over an old file" : ", a new name"));
+    std::filesystem::remove_all(tree / "C");
+    tree.add("C/");
+    if (c.old_target) tree.add("C/GROSS.DAT", "alt");
+    host.identities = c.identities;
+    host.blocks = 0;
+    Lines during;
+    host.on_block = [&] {
+      if (host.blocks != 1) return;
+      for (const auto& e : std::filesystem::directory_iterator(tree / "C"))
+        if (e.path().filename() != "GROSS.DAT" || !c.old_target) during.push_back(e.path().filename().string());
+    };
+    EXPECT_EQ(run("COPY GROSS.DAT C:\\"), 0);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].substr(0, std::string_view(c.during).size()), c.during);
+    EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=" + std::string(300000, 'g')});
+  }
 }
 
 // Another run finishes a copy to the same name while this one is between two blocks (the
 // file is new to both, or replaces an old one); this run is then stopped, or its next write
-// fails. Its clean-up takes away its own half-written file and leaves the other run's.
-TEST_F(TemporaryCopy, AStoppedCopyLeavesTheFileAnotherRunFinished) {
+// fails on a full disk. Its clean-up takes away its own half-written file and leaves the
+// other run's.
+TEST_F(TemporaryCopy, AStoppedOrFailedCopyLeavesTheFileAnotherRunFinished) {
   tree.add("A/GROSS.DAT", std::string(300000, 'g'));
-  for (const bool old_target : {false, true}) {
-    SCOPED_TRACE(old_target ? "over an old file" : "a new name");
-    std::filesystem::remove_all(tree / "C");
-    tree.add("C/");
-    if (old_target) tree.add("C/GROSS.DAT", "alt");
-    host.blocks = 0;
-    host.stop_at_block = 2;
-    host.at_stop = [&] {
-      tree.add("C/.other", "von Lauf 2");
-      std::filesystem::rename(tree / "C/.other", tree / "C/GROSS.DAT");
-    };
-    EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
-    EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=von Lauf 2"});
-  }
+  for (const bool identities : both_hosts)
+    for (const bool old_target : {false, true})
+      for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(std::string(host_kind(identities)) + (old_target ? ", over an old file" : ", a new name") +
+                     (stopped ? ", stopped" : ", disk full"));
+        std::filesystem::remove_all(tree / "C");
+        tree.add("C/");
+        if (old_target) tree.add("C/GROSS.DAT", "alt");
+        host.identities = identities;
+        host.blocks = 0;
+        host.stop_at_block = stopped ? 1 : 0;
+        host.at_stop = nullptr;
+        host.on_block = [&] {
+          if (host.blocks != 1) return;
+          tree.add("C/.other", "von Lauf 2");
+          std::filesystem::rename(tree / "C/.other", tree / "C/GROSS.DAT");
+        };
+        if (stopped) {
+          EXPECT_THROW(run("COPY GROSS.DAT C:\\"), pc::HostStop);
+        } else {
+          test::FileSizeLimit full(65536);  // the first block fits, the second does not
+          EXPECT_EQ(run("COPY GROSS.DAT C:\\"), 1);
+          const Lines screen = test::screen_lines();
+          ASSERT_GE(screen.size(), 2u);
+          EXPECT_EQ(Lines(screen.end() - 2, screen.end()), (Lines{"Datentr\x84" "ger voll", "        0 Datei(en) kopiert"}));
+        }
+        EXPECT_EQ(tree.listing("C"), Lines{"GROSS.DAT=von Lauf 2"});
+      }
+}
+
+// A write that fails on a full disk leaves nothing of this run's: no short file under the new
+// name, no temporary file.
+TEST_F(TemporaryCopy, AFailedWriteOfANewFileLeavesNothing) {
+  tree.add("A/GROSS.DAT", std::string(300000, 'g'));
+  tree.add("A/SRC/GROSS.DAT", std::string(300000, 'g'));
+  for (const bool identities : both_hosts)
+    for (const char* command : {"COPY GROSS.DAT C:\\", "XCOPY SRC C:\\DST\\"}) {
+      SCOPED_TRACE(std::string(host_kind(identities)) + ", " + command);
+      std::filesystem::remove_all(tree / "C");
+      tree.add("C/");
+      host.identities = identities;
+      test::FileSizeLimit full(65536);
+      EXPECT_NE(run(command), 0);
+      const Lines screen = test::screen_lines();
+      ASSERT_GE(screen.size(), 2u);
+      EXPECT_EQ(screen.end()[-2], "Datentr\x84" "ger voll");
+      const Lines left = tree.listing("C");
+      EXPECT_TRUE(left.empty() || left == Lines{"DST/"}) << testing::PrintToString(left);
+    }
 }
 
 TEST_F(TemporaryCopy, AWholeCopyGivesTheHostATurnPerBlock) {

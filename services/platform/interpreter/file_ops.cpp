@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "services/platform/interpreter/file_ops.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -94,6 +96,24 @@ struct TemporaryFile {
   }
 };
 
+// A file made under the target's own name, which was free. Until it is complete it goes again
+// after a failure or a stop from outside, but only while the name still holds this very file:
+// another run may have put its own finished copy there meanwhile. The file stays open while
+// that is checked, so its number cannot have gone to another file yet.
+struct FileInPlace {
+  const fs::path& path;
+  std::FILE* f;
+  FileIdentity made;
+  bool complete = false;
+  ~FileInPlace() {
+    if (!complete) {
+      std::error_code ec;
+      if (machine.host->file_identity(path.string()) == made) fs::remove(path, ec);
+    }
+    if (f) std::fclose(f);
+  }
+};
+
 struct FileCloser {
   std::FILE* f;
   ~FileCloser() {
@@ -154,16 +174,31 @@ FileSet find_files(std::string_view name) {
 
 namespace {
 
-// Writes `target`: `fill` writes the bytes and returns what failed. Everything goes to a new
-// file of this process's own in the target's folder, which takes the target's place only when
-// all was written and closed. A failure, or a stop from outside that unwinds the copy, removes
-// that file alone: whatever is under the target's name (the old file, or one another run
-// finished meanwhile) is left as it is, and a killed run leaves no short file under the name.
+// Ends the writing of a file: what failed, if anything, while the last bytes went out.
+DosError close_written(std::FILE*& f) {
+  errno = 0;
+  DosError failure = std::fflush(f) == 0 ? DosError::none : from_errno(errno, DosError::write_fault);
+  errno = 0;
+  const int closed = std::fclose(f);
+  f = nullptr;
+  if (failure == DosError::none && closed != 0) failure = from_errno(errno, DosError::write_fault);
+  return failure;
+}
+
+void give_time(const fs::path& written, const fs::file_time_type* time) {
+  std::error_code ec;
+  if (time) fs::last_write_time(written, *time, ec);
+}
+
+// Writes `target`: `fill` writes the bytes and returns what failed; `time`, when given, is
+// the written file's modification time. Everything goes to a new file of this process's own
+// in the target's folder, which takes the target's place only when all was written and
+// closed. A failure, or a stop from outside that unwinds the copy, removes that file alone:
+// whatever is under the target's name (the old file, or one another run finished meanwhile)
+// is left as it is, and a killed run leaves no short file under the name.
 template <class Fill>
-DosError write_through_temporary(const fs::path& target, const Fill& fill) {
-  remove_left_temporaries(target.parent_path());
+DosError write_through_temporary(const fs::path& target, const Fill& fill, const fs::file_time_type* time) {
   fs::path temporary;
-  DosError failure = DosError::none;
   std::FILE* made = open_temporary_beside(target, temporary);
   if (!made) return from_errno(errno, DosError::write_fault);
   TemporaryFile written{temporary};
@@ -171,21 +206,43 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill) {
     FileCloser out{made};
     // The copy has its own 64 KB buffer: the streams need none of their own.
     std::setvbuf(out.f, nullptr, _IONBF, 0);
-    failure = fill(out.f);
-    errno = 0;
-    if (failure == DosError::none && std::fflush(out.f) != 0) failure = from_errno(errno, DosError::write_fault);
-    errno = 0;
-    const int closed = std::fclose(out.f);
-    out.f = nullptr;
-    if (failure == DosError::none && closed != 0) failure = from_errno(errno, DosError::write_fault);
+    if (const DosError failure = fill(out.f); failure != DosError::none) return failure;
+    if (const DosError failure = close_written(out.f); failure != DosError::none) return failure;
   }
+  give_time(temporary, time);
   std::error_code ec;
-  if (failure == DosError::none) {
-    fs::rename(temporary, target, ec);
-    if (ec) failure = from_errno(ec.value(), DosError::write_fault);
-  }
-  if (failure != DosError::none) return failure;
+  fs::rename(temporary, target, ec);
+  if (ec) return from_errno(ec.value(), DosError::write_fault);
   written.placed = true;
+  dos_note_written(target, false);
+  return DosError::none;
+}
+
+// Writes `target` as write_through_temporary does. A name that is free (the exclusive open
+// finds it so) is written in place when the host can tell files apart: there is nothing to
+// keep, and a failure or a stop takes away only the file this run made. Only a run killed
+// outright can leave a short file under the new name, as DOS leaves one after a reset.
+template <class Fill>
+DosError write_target(const fs::path& target, const Fill& fill, const fs::file_time_type* time = nullptr) {
+  remove_left_temporaries(target.parent_path());
+  if (!machine.host || !machine.host->tells_file_identities()) return write_through_temporary(target, fill, time);
+  errno = 0;
+  std::FILE* made = std::fopen(target.c_str(), "wbx");
+  // A name that is taken (the old target, or a file another run has just made) is replaced.
+  if (!made) return errno == EEXIST ? write_through_temporary(target, fill, time) : from_errno(errno, DosError::write_fault);
+  const std::optional<FileIdentity> identity = machine.host->file_identity(made);
+  if (!identity) {
+    // Nothing could tell this file from another one later: the copy takes its place whole.
+    std::fclose(made);
+    return write_through_temporary(target, fill, time);
+  }
+  FileInPlace written{target, made, *identity};
+  std::setvbuf(made, nullptr, _IONBF, 0);
+  // A failure leaves the file open for the clean-up's check.
+  if (const DosError failure = fill(made); failure != DosError::none) return failure;
+  if (const DosError failure = close_written(written.f); failure != DosError::none) return failure;
+  give_time(target, time);
+  written.complete = true;
   dos_note_written(target, false);
   return DosError::none;
 }
@@ -193,59 +250,72 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill) {
 }  // namespace
 
 DosError write_from(const fs::path& target, const SourceWalk& sources, bool keep_time, bool end_with_eof) {
-  // Only regular files are opened: a pipe would wait for a writer, a device never ends.
-  bool all_regular = true;
+  // Only regular files are opened: a pipe would wait for a writer, a device never ends. The
+  // size of the one source is the length of its copy (as DOS takes it from the directory):
+  // a read asks for just the bytes left, with no further read to find the end.
+  bool all_regular = true, first = true;
+  std::uintmax_t single_size = 0;
+  std::optional<fs::file_time_type> first_time;
   sources.walk([&](const fs::path& source, bool) {
     std::error_code ec;
-    all_regular = fs::is_regular_file(source, ec);
+    const std::uintmax_t size = fs::file_size(source, ec);  // an error for any other kind
+    all_regular = !ec;
+    if (all_regular && first) {
+      single_size = size;
+      if (keep_time)
+        if (const auto when = fs::last_write_time(source, ec); !ec) first_time = when;
+    }
+    first = false;
     return all_regular;
   });
   if (!all_regular) return DosError::access_denied;
-  std::optional<fs::path> first;
-  const DosError failure = write_through_temporary(target, [&](std::FILE* out) {
-    // One block buffer for every copy: a run copies thousands of small files.
-    static std::vector<char> buffer(1 << 16);
-    DosError result = DosError::none;
-    sources.walk([&](const fs::path& source, bool text) {
-      if (!first) first = source;
-      FileCloser in{std::fopen(source.c_str(), "rb")};
-      if (!in.f) {
-        result = DosError::read_fault;
-        return false;
-      }
-      std::setvbuf(in.f, nullptr, _IONBF, 0);
-      // A short block is the last one (or a read error): no further read to find the end.
-      for (std::size_t got = buffer.size(); got == buffer.size();) {
-        got = std::fread(buffer.data(), 1, buffer.size(), in.f);
-        if (got == 0) break;
-        std::size_t keep = got;
-        if (text)  // a text source ends at its first end-of-file byte
-          if (const void* eof = std::memchr(buffer.data(), end_of_file, got))
-            keep = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data());
+  // A file that says it is empty may still give bytes (a host's generated files): it is read
+  // to its end.
+  const bool sized = sources.single && single_size > 0;
+  return write_target(
+      target,
+      [&](std::FILE* out) {
+        // One block buffer for every copy: a run copies thousands of small files.
+        static std::vector<char> buffer(1 << 16);
+        DosError result = DosError::none;
+        sources.walk([&](const fs::path& source, bool text) {
+          FileCloser in{std::fopen(source.c_str(), "rb")};
+          if (!in.f) {
+            result = DosError::read_fault;
+            return false;
+          }
+          std::setvbuf(in.f, nullptr, _IONBF, 0);
+          std::uintmax_t left = sized ? single_size : UINTMAX_MAX;
+          for (;;) {
+            const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), left));
+            if (want == 0) break;
+            const std::size_t got = std::fread(buffer.data(), 1, want, in.f);
+            if (got == 0) break;
+            left -= got;
+            std::size_t keep = got;
+            if (text)  // a text source ends at its first end-of-file byte
+              if (const void* eof = std::memchr(buffer.data(), end_of_file, got))
+                keep = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data());
+            errno = 0;
+            if (std::fwrite(buffer.data(), 1, keep, out) != keep) {
+              result = from_errno(errno, DosError::write_fault);
+              return false;
+            }
+            if (keep < got) break;
+            // A host turn per block: a long copy notices a stop from outside.
+            host_pace(PacePoint::file_block);
+            // A short block is the last one (or a read error).
+            if (got < want) break;
+          }
+          if (std::ferror(in.f)) result = DosError::read_fault;
+          return result == DosError::none;
+        });
+        if (result != DosError::none) return result;
         errno = 0;
-        if (std::fwrite(buffer.data(), 1, keep, out) != keep) {
-          result = from_errno(errno, DosError::write_fault);
-          return false;
-        }
-        if (keep < got) break;
-        // A host turn per block: a long copy notices a stop from outside.
-        host_pace(PacePoint::file_block);
-      }
-      if (std::ferror(in.f)) result = DosError::read_fault;
-      return result == DosError::none;
-    });
-    if (result != DosError::none) return result;
-    errno = 0;
-    if (end_with_eof && std::fputc(end_of_file, out) == EOF) return from_errno(errno, DosError::write_fault);
-    return DosError::none;
-  });
-  if (failure != DosError::none) return failure;
-  if (keep_time && first) {
-    std::error_code ec;
-    const auto when = fs::last_write_time(*first, ec);
-    if (!ec) fs::last_write_time(target, when, ec);
-  }
-  return DosError::none;
+        if (end_with_eof && std::fputc(end_of_file, out) == EOF) return from_errno(errno, DosError::write_fault);
+        return DosError::none;
+      },
+      first_time ? &*first_time : nullptr);
 }
 
 namespace {
@@ -266,7 +336,7 @@ DosError write_from(const fs::path& target, const std::vector<fs::path>& sources
 }
 
 DosError write_pieces(const fs::path& target, const Pieces& pieces) {
-  return write_through_temporary(target, [&](std::FILE* out) {
+  return write_target(target, [&](std::FILE* out) {
     // The pieces are lines: they go out 64 KB at a time (the file itself is unbuffered).
     std::string block;
     const auto write_block = [&] {

@@ -33,9 +33,10 @@ DosFolderEntries sub_folders(int drive, const std::filesystem::path& host_folder
 
 DosPath child(const DosPath& folder, const std::string& name);
 
-// Writes `target` with the bytes of `sources` one after another. Everything goes to a new
-// file in the target's folder first, which replaces the target only when all was written
-// and closed: a failure leaves the target as it was and no half-written file behind.
+// Writes `target` with the bytes of `sources` one after another. A target that is there is
+// replaced only when all was written and closed (through a new file beside it); a new name
+// is written in place where the host can tell files apart. A failure, or a stop from outside,
+// leaves the target as it was and no half-written file of this run behind.
 // `keep_time` gives the target the first source's modification time.
 // How COPY treats the bytes: a text source (/A) is read up to its first end-of-file byte 1Ah,
 // and a text target (/A) gets one 1Ah after its last byte. No mode: every byte as it is.

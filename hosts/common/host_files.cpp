@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Which file a name or an open file is, for the model's copies: the device and the file's
+// number on it, as the file system keeps them.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "hosts/common/host.h"
+
+namespace vornake::host {
+namespace {
+
+pc::FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+}  // namespace
+
+bool Host::tells_file_identities() const { return true; }
+
+std::optional<pc::FileIdentity> Host::file_identity(std::FILE* open) const {
+  struct stat st {};
+  if (!open || ::fstat(::fileno(open), &st) != 0) return std::nullopt;
+  return identity_of(st);
+}
+
+std::optional<pc::FileIdentity> Host::file_identity(const std::string& host_path) const {
+  struct stat st {};
+  if (::lstat(host_path.c_str(), &st) != 0) return std::nullopt;
+  return identity_of(st);
+}
+
+}  // namespace vornake::host
