@@ -86,7 +86,7 @@ constexpr std::size_t written_before_merge = 4096;
 // One folder's listing: the entries as the host listed them, and the command's own writes
 // since, which stand in for a listed entry of the same name. While a walk of an earlier
 // snapshot holds `listed`, it is not changed where it stands: a merge makes a new one.
-struct Folder {
+struct Folder : std::enable_shared_from_this<Folder> {
   fs::path host_folder;
   std::shared_ptr<Entries> listed;
   std::vector<Kept> written;  // sorted by name
@@ -174,10 +174,26 @@ std::string folder_key(const fs::path& folder) {
   return folder.has_filename() ? folder.string() : folder.parent_path().string();
 }
 
+// The kept listing of the folder of this key, if there is one. A copy of many files asks for
+// the same folder's listing again and again: the last one found is asked first.
+Folder* kept_folder(std::string_view key) {
+  Cache& c = cache();
+  if (c.last_folder && key == c.last_folder_key) return c.last_folder;
+  const auto kept = c.folders.find(std::string(key));
+  if (kept == c.folders.end()) return nullptr;
+  c.last_folder_key = key;
+  c.last_folder = kept->second.get();
+  return c.last_folder;
+}
+
 // The listing of a folder: the kept one inside a scope, else a fresh one.
 std::shared_ptr<Folder> folder_of(const fs::path& host_folder) {
   Cache& c = cache();
   if (c.scopes == 0) return read_folder(host_folder);
+  // A folder named without a separator at its end is its own key.
+  const std::string& named = host_folder.native();
+  if (!named.empty() && named.back() != '/')
+    if (Folder* kept = kept_folder(named)) return kept->shared_from_this();
   auto& kept = c.folders[folder_key(host_folder)];
   if (!kept) kept = read_folder(host_folder);
   return kept;
@@ -303,29 +319,43 @@ DosListingScope::DosListingScope() { ++listing::cache().scopes; }
 DosListingScope::~DosListingScope() {
   listing::Cache& c = listing::cache();
   if (--c.scopes == 0) {
+    c.last_folder = nullptr;
     c.folders.clear();
     c.canonical_roots.clear();
     c.drive_checked = {};
   }
 }
 
+std::string_view dos_host_folder_of(const std::string& host_path) {
+  std::string_view folder(host_path);
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  folder = folder.substr(0, slash);
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  // The root keeps its separator.
+  return folder.empty() ? std::string_view(host_path).substr(0, 1) : folder;
+}
+
 void dos_note_written(const fs::path& host_path, bool folder) {
   listing::Cache& c = listing::cache();
   if (c.scopes == 0) return;
-  const auto kept = c.folders.find(listing::folder_key(host_path.parent_path()));
-  if (kept == c.folders.end()) return;
-  const std::string host_name = host_path.filename().string();
+  listing::Folder* kept = listing::kept_folder(dos_host_folder_of(host_path.native()));
+  if (!kept) return;
+  const std::string& whole = host_path.native();
+  const std::string host_name = whole.substr(whole.rfind('/') + 1);
   const auto made = listing::kept_of(host_name, folder ? listing::directory_kind : 0);
   if (!made) return;
   // A new host name for a name DOS already sees changes nothing: the first host name counts.
-  const auto now = kept->second->find(listing::name_of(*made));
+  const auto now = kept->find(listing::name_of(*made));
   if (now && listing::host_name_of(*now) != host_name) return;
-  kept->second->write(*made);
+  kept->write(*made);
 }
 
 void dos_forget_listing(const fs::path& host_folder) {
   listing::Cache& c = listing::cache();
-  if (c.scopes > 0) c.folders.erase(listing::folder_key(host_folder));
+  if (c.scopes == 0) return;
+  c.folders.erase(listing::folder_key(host_folder));
+  c.last_folder = nullptr;
 }
 
 }  // namespace vornake::pc

@@ -19,6 +19,8 @@ struct Folder;  // one folder's listing
 struct Cache {
   int scopes = 0;
   std::unordered_map<std::string, std::shared_ptr<Folder>> folders;
+  std::string last_folder_key;     // the folder asked for last, while `last_folder` is set
+  Folder* last_folder = nullptr;   // held by `folders`
   std::unordered_map<std::string, std::filesystem::path> canonical_roots;
   std::array<bool, dos_drive_count> drive_checked{};  // the drive's folder is there
 };

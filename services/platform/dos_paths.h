@@ -200,6 +200,9 @@ class DosListingScope {
 };
 // A file or a folder was made or replaced at this host path (not a link).
 void dos_note_written(const std::filesystem::path& host_path, bool folder);
+// The host folder a host path is in, as text, the same as path::parent_path() gives for the
+// paths the model makes (separators at its end left off), without making a path of it.
+std::string_view dos_host_folder_of(const std::string& host_path);
 // The command is done with this folder: its kept listing is let go (a walk that holds it keeps
 // it to its end), and a later look in the same command lists the folder again. A walk of a
 // tree lets each folder go when it is done with it, so it keeps a few folders, not the tree.

@@ -188,7 +188,7 @@ struct DosState {
   ExecRecord last_exec;
   std::optional<MissingFile> last_missing;
   std::shared_ptr<DosFileSystem> files;  // made at the first file call after power-on
-  std::set<std::string> swept_folders;   // host folders cleared of copies left by killed runs
+  std::set<std::string, std::less<>> swept_folders;  // host folders cleared of copies left by killed runs
 };
 
 struct Machine {

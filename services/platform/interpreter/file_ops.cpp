@@ -57,10 +57,16 @@ std::optional<unsigned long> temporary_owner(std::string_view name) {
 }
 
 // A run that was killed (SIGKILL, a power cut) leaves its temporary copy behind. Before the
-// first copy into a folder, such files are removed from it: plain files with our name whose
-// process is gone. Nothing else is touched, and each folder is looked at once in a run.
-void remove_left_temporaries(const fs::path& folder) {
-  if (!machine.host || !machine.dos.swept_folders.insert(folder.string()).second) return;
+// first copy into a folder (the target's), such files are removed from it: plain files with
+// our name whose process is gone. Nothing else is touched, and each folder is looked at once
+// in a run.
+void remove_left_temporaries(const fs::path& target) {
+  if (!machine.host) return;
+  const std::string_view named = dos_host_folder_of(target.native());
+  auto& swept = machine.dos.swept_folders;
+  if (swept.find(named) != swept.end()) return;
+  swept.emplace(named);
+  const fs::path folder(named);
   const unsigned long own = own_process();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -224,7 +230,7 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill, const
 // outright can leave a short file under the new name, as DOS leaves one after a reset.
 template <class Fill>
 DosError write_target(const fs::path& target, const Fill& fill, const fs::file_time_type* time = nullptr) {
-  remove_left_temporaries(target.parent_path());
+  remove_left_temporaries(target);
   if (!machine.host || !machine.host->tells_file_identities()) return write_through_temporary(target, fill, time);
   errno = 0;
   std::FILE* made = std::fopen(target.c_str(), "wbx");
