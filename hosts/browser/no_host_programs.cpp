@@ -25,5 +25,6 @@ bool Host::process_running(unsigned long number) const { return host_process_run
 bool Host::tells_file_identities() const { return false; }
 std::optional<pc::FileIdentity> Host::file_identity(std::FILE*) const { return std::nullopt; }
 std::optional<pc::FileIdentity> Host::file_identity(const std::string&) const { return std::nullopt; }
+std::optional<pc::FileStatus> Host::file_status(const std::string&) const { return std::nullopt; }
 
 }  // namespace vornake::host

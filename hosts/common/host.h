@@ -70,10 +70,11 @@ class Host : public pc::HostPort {
                                       const std::string& directory) override;
   unsigned long process_number() const override;
   bool process_running(unsigned long number) const override;
-  // File identities from the host's file system (host_files.cpp).
+  // File identities and status from the host's file system (host_files.cpp).
   bool tells_file_identities() const override;
   std::optional<pc::FileIdentity> file_identity(std::FILE* open) const override;
   std::optional<pc::FileIdentity> file_identity(const std::string& host_path) const override;
+  std::optional<pc::FileStatus> file_status(const std::string& host_path) const override;
 };
 
 // Whether a process of this number may still be running; a number that names no process of

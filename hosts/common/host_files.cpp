@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Which file a name or an open file is, for the model's copies: the device and the file's
-// number on it, as the file system keeps them.
+// number on it, as the file system keeps them; and a source's kind, size and time in one look.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "hosts/common/host.h"
 
@@ -28,6 +30,15 @@ std::optional<pc::FileIdentity> Host::file_identity(const std::string& host_path
   struct stat st {};
   if (::lstat(host_path.c_str(), &st) != 0) return std::nullopt;
   return identity_of(st);
+}
+
+std::optional<pc::FileStatus> Host::file_status(const std::string& host_path) const {
+  struct stat st {};
+  if (::stat(host_path.c_str(), &st) != 0) return std::nullopt;
+  using namespace std::chrono;
+  const sys_time<nanoseconds> modified{seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)};
+  return pc::FileStatus{S_ISREG(st.st_mode), static_cast<std::uintmax_t>(st.st_size),
+                        duration_cast<nanoseconds>(file_clock::from_sys(modified).time_since_epoch())};
 }
 
 }  // namespace vornake::host

@@ -34,6 +34,9 @@ class StopOnce final : public pc::HostPort {
   std::optional<pc::FileIdentity> file_identity(const std::string& host_path) const override {
     return host_.file_identity(host_path);
   }
+  std::optional<pc::FileStatus> file_status(const std::string& host_path) const override {
+    return host_.file_status(host_path);
+  }
 
   // True once a stop has gone to the model.
   bool stopped() const { return stopped_; }

@@ -3,6 +3,8 @@
 // where a real PC would spend time the program does not control; the host decides what that
 // time is (the real clock in a window, modelled amounts on the headless host).
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -35,6 +37,15 @@ struct FileIdentity {
   unsigned long long device = 0;
   unsigned long long number = 0;  // the file's number on its device
   bool operator==(const FileIdentity&) const = default;
+};
+
+// What a host path names, links followed, in one look: whether it is a plain file (no folder,
+// pipe or device), its size and its modification time.
+struct FileStatus {
+  bool regular = false;
+  std::uintmax_t size = 0;
+  // Since the epoch of the standard library's file clock, that of std::filesystem's file times.
+  std::chrono::nanoseconds modified{};
 };
 
 // A program of the host started in place of the DOS command interpreter.
@@ -84,6 +95,13 @@ class HostPort {
     return std::nullopt;
   }
   virtual std::optional<FileIdentity> file_identity(const std::string& host_path) const {
+    (void)host_path;
+    return std::nullopt;
+  }
+  // A copy looks at each source once: whether it may be opened, how long it is, and the time
+  // the copy keeps. Hosts that cannot tell all three in one look keep this default, and the
+  // standard library asks for them one by one.
+  virtual std::optional<FileStatus> file_status(const std::string& host_path) const {
     (void)host_path;
     return std::nullopt;
   }

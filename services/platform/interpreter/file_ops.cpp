@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -253,6 +254,29 @@ DosError write_target(const fs::path& target, const Fill& fill, const fs::file_t
   return DosError::none;
 }
 
+// What a copy needs to know of a source before it reads it.
+struct SourceLook {
+  bool regular = false;  // a plain file: anything else is never opened
+  std::uintmax_t size = 0;
+  std::optional<fs::file_time_type> time;  // when asked for and known
+};
+
+SourceLook look_at(const fs::path& source, bool want_time) {
+  if (machine.host)
+    if (const auto status = machine.host->file_status(source.native()))
+      return {status->regular, status->size,
+              want_time ? std::optional(fs::file_time_type(
+                              std::chrono::duration_cast<fs::file_time_type::duration>(status->modified)))
+                        : std::nullopt};
+  SourceLook look;
+  std::error_code ec;
+  look.size = fs::file_size(source, ec);  // an error for any kind but a plain file
+  look.regular = !ec;
+  if (look.regular && want_time)
+    if (const auto when = fs::last_write_time(source, ec); !ec) look.time = when;
+  return look;
+}
+
 }  // namespace
 
 DosError write_from(const fs::path& target, const SourceWalk& sources, bool keep_time, bool end_with_eof) {
@@ -263,13 +287,11 @@ DosError write_from(const fs::path& target, const SourceWalk& sources, bool keep
   std::uintmax_t single_size = 0;
   std::optional<fs::file_time_type> first_time;
   sources.walk([&](const fs::path& source, bool) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(source, ec);  // an error for any other kind
-    all_regular = !ec;
+    const SourceLook look = look_at(source, keep_time && first);
+    all_regular = look.regular;
     if (all_regular && first) {
-      single_size = size;
-      if (keep_time)
-        if (const auto when = fs::last_write_time(source, ec); !ec) first_time = when;
+      single_size = look.size;
+      first_time = look.time;
     }
     first = false;
     return all_regular;
