@@ -26,5 +26,6 @@ bool Host::tells_file_identities() const { return false; }
 std::optional<pc::FileIdentity> Host::file_identity(std::FILE*) const { return std::nullopt; }
 std::optional<pc::FileIdentity> Host::file_identity(const std::string&) const { return std::nullopt; }
 std::optional<pc::FileStatus> Host::file_status(const std::string&) const { return std::nullopt; }
+bool Host::set_file_time(std::FILE*, std::chrono::nanoseconds) const { return false; }
 
 }  // namespace vornake::host

@@ -75,6 +75,7 @@ class Host : public pc::HostPort {
   std::optional<pc::FileIdentity> file_identity(std::FILE* open) const override;
   std::optional<pc::FileIdentity> file_identity(const std::string& host_path) const override;
   std::optional<pc::FileStatus> file_status(const std::string& host_path) const override;
+  bool set_file_time(std::FILE* open, std::chrono::nanoseconds modified) const override;
 };
 
 // Whether a process of this number may still be running; a number that names no process of

@@ -37,6 +37,9 @@ class StopOnce final : public pc::HostPort {
   std::optional<pc::FileStatus> file_status(const std::string& host_path) const override {
     return host_.file_status(host_path);
   }
+  bool set_file_time(std::FILE* open, std::chrono::nanoseconds modified) const override {
+    return host_.set_file_time(open, modified);
+  }
 
   // True once a stop has gone to the model.
   bool stopped() const { return stopped_; }

@@ -62,7 +62,8 @@ std::optional<Kept> kept_of(const std::string& host_name, std::uint8_t kind) {
 // The kept form of one host entry; nothing when DOS does not see it (no 8.3 name, a broken
 // link). The type comes with the folder listing: only a link costs a status call.
 std::optional<Kept> kept_of(const fs::directory_entry& it) {
-  std::optional<Kept> k = kept_of(it.path().filename().string(), 0);
+  const std::string& whole = it.path().native();  // the folder's name, a separator, the entry's
+  std::optional<Kept> k = kept_of(whole.substr(whole.rfind('/') + 1), 0);
   if (!k) return std::nullopt;
   std::error_code ec;
   const bool link = it.is_symlink(ec);

@@ -105,6 +105,12 @@ class HostPort {
     (void)host_path;
     return std::nullopt;
   }
+  // A copy keeps its source's time (`modified` as in FileStatus): set on the open file, all of
+  // it written, when the host can (true), else by the file's name.
+  virtual bool set_file_time(std::FILE* open, std::chrono::nanoseconds modified) const {
+    (void)open, (void)modified;
+    return false;
+  }
 };
 
 }  // namespace vornake::pc

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the native hosts tell the model's copies of the host's files: the identity of an open
 // file and of what a name holds (the name itself when it is a link), and a source's kind, size
-// and time in one look, equal to what the standard library finds one by one. The stop-once
+// and time in one look, equal to what the standard library finds one by one, and a kept time
+// set on an open file as the standard library would set it by name. The stop-once
 // port in front of a host passes all of it on, so copies are written in place behind it too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -78,6 +79,19 @@ TEST_F(HostFiles, StatusAgreesWithTheStandardLibrary) {
   EXPECT_FALSE(host.file_status(at("none")));
 }
 
+TEST_F(HostFiles, ATimeSetOnAnOpenFileIsTheTimeGiven) {
+  const auto now = fs::last_write_time(at("a"));
+  for (const fs::file_time_type when : {fs::last_write_time(at("b")), now - std::chrono::nanoseconds(1),
+                                        now - std::chrono::hours(24 * 365 * 70) + std::chrono::milliseconds(250)}) {
+    std::FILE* open = std::fopen(at("a").c_str(), "ab");
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(host.set_file_time(open, std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch())));
+    std::fclose(open);
+    EXPECT_EQ(fs::last_write_time(at("a")), when);
+    EXPECT_EQ(fs::file_time_type(host.file_status(at("a"))->modified), when);
+  }
+}
+
 TEST_F(HostFiles, TheStopOncePortPassesThemOn) {
   StopOnce port(host);
   EXPECT_TRUE(port.tells_file_identities());
@@ -89,6 +103,11 @@ TEST_F(HostFiles, TheStopOncePortPassesThemOn) {
   const auto status = port.file_status(at("b"));
   ASSERT_TRUE(status);
   EXPECT_EQ(fs::file_time_type(status->modified), fs::last_write_time(at("b")));
+  open = std::fopen(at("a").c_str(), "ab");
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(port.set_file_time(open, status->modified));
+  std::fclose(open);
+  EXPECT_EQ(fs::last_write_time(at("a")), fs::last_write_time(at("b")));
 }
 
 }  // namespace

@@ -181,20 +181,24 @@ FileSet find_files(std::string_view name) {
 
 namespace {
 
-// Ends the writing of a file: what failed, if anything, while the last bytes went out.
-DosError close_written(std::FILE*& f) {
+// Ends the writing of a file: what failed, if anything, while the last bytes went out. The
+// kept time goes onto the open file where the host can set it so (no second look-up of the
+// name), else onto the name once it is closed.
+DosError finish_written(std::FILE*& f, const fs::path& written, const fs::file_time_type* time) {
   errno = 0;
   DosError failure = std::fflush(f) == 0 ? DosError::none : from_errno(errno, DosError::write_fault);
+  const bool timed = failure == DosError::none && time && machine.host &&
+                     machine.host->set_file_time(f, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                        time->time_since_epoch()));
   errno = 0;
   const int closed = std::fclose(f);
   f = nullptr;
   if (failure == DosError::none && closed != 0) failure = from_errno(errno, DosError::write_fault);
+  if (failure == DosError::none && time && !timed) {
+    std::error_code ec;
+    fs::last_write_time(written, *time, ec);
+  }
   return failure;
-}
-
-void give_time(const fs::path& written, const fs::file_time_type* time) {
-  std::error_code ec;
-  if (time) fs::last_write_time(written, *time, ec);
 }
 
 // Writes `target`: `fill` writes the bytes and returns what failed; `time`, when given, is
@@ -214,9 +218,8 @@ DosError write_through_temporary(const fs::path& target, const Fill& fill, const
     // The copy has its own 64 KB buffer: the streams need none of their own.
     std::setvbuf(out.f, nullptr, _IONBF, 0);
     if (const DosError failure = fill(out.f); failure != DosError::none) return failure;
-    if (const DosError failure = close_written(out.f); failure != DosError::none) return failure;
+    if (const DosError failure = finish_written(out.f, temporary, time); failure != DosError::none) return failure;
   }
-  give_time(temporary, time);
   std::error_code ec;
   fs::rename(temporary, target, ec);
   if (ec) return from_errno(ec.value(), DosError::write_fault);
@@ -247,8 +250,7 @@ DosError write_target(const fs::path& target, const Fill& fill, const fs::file_t
   std::setvbuf(made, nullptr, _IONBF, 0);
   // A failure leaves the file open for the clean-up's check.
   if (const DosError failure = fill(made); failure != DosError::none) return failure;
-  if (const DosError failure = close_written(written.f); failure != DosError::none) return failure;
-  give_time(target, time);
+  if (const DosError failure = finish_written(written.f, target, time); failure != DosError::none) return failure;
   written.complete = true;
   dos_note_written(target, false);
   return DosError::none;
@@ -361,6 +363,11 @@ SourceWalk walk_of(const std::vector<fs::path>& sources, const TextMode& mode) {
 DosError write_from(const fs::path& target, const std::vector<fs::path>& sources, bool keep_time,
                     const TextMode& mode) {
   return write_from(target, walk_of(sources, mode), keep_time, mode.end_with_eof);
+}
+
+DosError write_from(const fs::path& target, const fs::path& source, bool keep_time) {
+  const SourceWalk walk{[&source](const SourceVisit& visit) { visit(source, false); }, &source};
+  return write_from(target, walk, keep_time, false);
 }
 
 DosError write_pieces(const fs::path& target, const Pieces& pieces) {

@@ -55,6 +55,8 @@ struct SourceWalk {
   const std::filesystem::path* single = nullptr;  // the source, when there is exactly one
 };
 DosError write_from(const std::filesystem::path& target, const SourceWalk& sources, bool keep_time, bool end_with_eof);
+// One file's bytes as they are into `target`, the file itself not copied into a list first.
+DosError write_from(const std::filesystem::path& target, const std::filesystem::path& source, bool keep_time);
 // The bytes to write, a piece at a time until nothing comes (COPY from the keyboard, a line at
 // a time, or from NUL).
 using Pieces = std::function<std::optional<std::string>()>;

@@ -209,7 +209,7 @@ void xcopy_folder(XcopyRun& run, const DosPath& from, const fs::path& host_from,
       if (target.existing->directory || !dos_entry_inside_drive(to.path.drive, *target.existing))
         failure = DosError::access_denied;
     }
-    if (failure == DosError::none) failure = write_from(target.host, {f.host_path}, true);
+    if (failure == DosError::none) failure = write_from(target.host, f.host_path, true);
     if (failure != DosError::none) {
       write_line(write_failure_text(failure));
       run.failed_level = level_write_failed;
