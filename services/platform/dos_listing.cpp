@@ -3,6 +3,7 @@
 // letters the host name has in lower case, its kind), sorted by name, and walked one DosEntry
 // at a time. A command over 200,000 files keeps 16 bytes for each of them and no more.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <system_error>
@@ -37,12 +38,34 @@ std::string host_name_of(const Kept& k) {
   return out;
 }
 
-bool name_before(const Kept& a, const Kept& b) { return std::memcmp(a.name.data(), b.name.data(), 12) < 0; }
+// Bytes of a name as one number, the first byte highest: numbers compare as the bytes do (the
+// compiler makes each one load).
+namespace {
+std::uint64_t byte_at(const char* at, int i) { return static_cast<unsigned char>(at[i]); }
+std::uint64_t eight_bytes(const char* at) {
+  return byte_at(at, 0) << 56 | byte_at(at, 1) << 48 | byte_at(at, 2) << 40 | byte_at(at, 3) << 32 |
+         byte_at(at, 4) << 24 | byte_at(at, 5) << 16 | byte_at(at, 6) << 8 | byte_at(at, 7);
+}
+std::uint64_t four_bytes(const char* at) {
+  return byte_at(at, 0) << 24 | byte_at(at, 1) << 16 | byte_at(at, 2) << 8 | byte_at(at, 3);
+}
+}  // namespace
+
+// -1, 0 or 1 as memcmp orders the two names, in two comparisons: a listing is searched by
+// name for every file a command copies.
+int name_order(const Kept& a, const Kept& b) {
+  const std::uint64_t a_head = eight_bytes(a.name.data()), b_head = eight_bytes(b.name.data());
+  if (a_head != b_head) return a_head < b_head ? -1 : 1;
+  const std::uint64_t a_tail = four_bytes(a.name.data() + 8), b_tail = four_bytes(b.name.data() + 8);
+  return a_tail == b_tail ? 0 : a_tail < b_tail ? -1 : 1;
+}
+
+bool name_before(const Kept& a, const Kept& b) { return name_order(a, b) < 0; }
 
 // Two host names for one DOS name: the earlier in host name order is the one DOS sees. They
 // differ only in case, and at the first letter where they differ the lower-case one is later.
 bool host_name_before(const Kept& a, const Kept& b) {
-  const int order = std::memcmp(a.name.data(), b.name.data(), 12);
+  const int order = name_order(a, b);
   if (order != 0) return order < 0;
   const unsigned differ = static_cast<unsigned>(a.lower ^ b.lower);
   return differ != 0 && (b.lower & (differ & (0u - differ))) != 0;
