@@ -109,9 +109,10 @@ void x_major_rows(const pc::VouchedWrites planes, std::uint32_t row, int row_ste
       planes.put_short_run<bytes>(row, x, length);
     x += length;
     row += static_cast<std::uint32_t>(row_step);
-    const int longer = e < R;  // 0 or 1, kept as a number so that no branch is taken on it
+    const int t = e - R;
+    const int longer = t < 0;  // 0 or 1, kept as a number so that no branch is taken on it
     length = Q + longer;
-    e += (two_dy & -longer) - R;
+    e = t < 0 ? t + two_dy : t;
   }
   planes.put_run(row, x, last_x);
 }
@@ -150,9 +151,9 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
           planes.put_run(row, at, at + n - 1);
           at += n;
           row += static_cast<std::uint32_t>(row_step);
-          const int more = e < R;
-          n = Q + more;
-          e += (two_dy & -more) - R;
+          const int t = e - R;
+          n = Q + (t < 0);
+          e = t < 0 ? t + two_dy : t;
         }
         planes.put_run(row, at, last_x);
       }
@@ -165,13 +166,14 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
     row += static_cast<std::uint32_t>(first * row_step);
     int done = first;
     for (int x = xs + 1; x < xs + dx; ++x) {
-      const int longer = e < R;
+      const int t = e - R;
+      const int longer = t < 0;
       planes.put_column_or_longer(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), Q, row_step,
                                   static_cast<unsigned>(longer));
       const int count = Q + longer;
       row += static_cast<std::uint32_t>(count * row_step);
       done += count;
-      e += (two_dx & -longer) - R;
+      e = t < 0 ? t + two_dx : t;
     }
     const int x = xs + dx;
     planes.put_column(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), dy + 1 - done, row_step);
@@ -234,9 +236,26 @@ void draw_filled_box(int x1, int y1, int x2, int y2, std::uint8_t colour, std::u
 
 }  // namespace
 
-double round_half_even(double value) { return std::nearbyint(value); }
+double round_half_even(double value) {
+  // Below 2^52 the sum with 2^52 has no bits below the units: the addition rounds to the
+  // nearest integer, a half to the even one, and taking 2^52 away again is exact. Larger
+  // magnitudes, infinities and NaN are their own rounding.
+  constexpr double units = 4503599627370496.0;  // 2^52
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < units)) return value;
+  return std::copysign((magnitude + units) - units, value);
+}
 
-MappedPoint map_point(float x, float y, bool relative) {
+namespace {
+
+struct ScreenPoint {
+  int x, y;
+  bool inside;
+};
+
+// map_point's work, inlined into the drawing calls: a value as small as this returned from
+// a call is put together in memory in parts and read back whole, a stall on every point.
+inline ScreenPoint to_screen(float x, float y, bool relative) {
   double rx = round_half_even(static_cast<double>(x));
   double ry = round_half_even(static_cast<double>(y));
   if (relative) {
@@ -254,6 +273,13 @@ MappedPoint map_point(float x, float y, bool relative) {
   const std::int16_t py = wrap16(viewport.last_y + viewport.origin_y);
   const bool inside = viewport.left <= px && px <= viewport.right && viewport.top <= py && py <= viewport.bottom;
   return {px, py, inside};
+}
+
+}  // namespace
+
+MappedPoint map_point(float x, float y, bool relative) {
+  const ScreenPoint p = to_screen(x, y, relative);
+  return {static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), p.inside};
 }
 
 ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
@@ -309,19 +335,19 @@ ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
   return {accepted, round_to_int(fx1), round_to_int(fy1), round_to_int(fx2), round_to_int(fy2)};
 }
 
-void draw_line(std::optional<LinePoint> start, LinePoint end, Arg16 colour, LineShape shape,
-               std::optional<std::uint16_t> style) {
+void draw_line(const std::optional<LinePoint>& start, const LinePoint& end, Arg16 colour, LineShape shape,
+               const std::optional<std::uint16_t>& style) {
   if (!display.current.graphics) raise_error(5);
   int sx, sy;
   if (start) {
-    const MappedPoint p = map_point(start->x, start->y, start->relative);
+    const ScreenPoint p = to_screen(start->x, start->y, start->relative);
     sx = p.x;
     sy = p.y;
   } else {
     sx = wrap16(viewport.last_x + viewport.origin_x);
     sy = wrap16(viewport.last_y + viewport.origin_y);
   }
-  const MappedPoint e = map_point(end.x, end.y, end.relative);
+  const ScreenPoint e = to_screen(end.x, end.y, end.relative);
   const std::uint8_t c = colour ? static_cast<std::uint8_t>(*colour & display.current.highest_attribute)
                                 : display.draw_colour;
   const std::uint16_t pattern = style ? *style : solid;

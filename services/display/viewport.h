@@ -32,8 +32,8 @@ struct ViewportCorners {
   std::int16_t x1, y1, x2, y2;
 };
 
-void draw_line(std::optional<LinePoint> start, LinePoint end, Arg16 colour = omitted,
-               LineShape shape = LineShape::line, std::optional<std::uint16_t> style = std::nullopt);
+void draw_line(const std::optional<LinePoint>& start, const LinePoint& end, Arg16 colour = omitted,
+               LineShape shape = LineShape::line, const std::optional<std::uint16_t>& style = std::nullopt);
 void set_viewport(std::optional<ViewportCorners> corners, bool absolute = false, Arg16 fill_colour = omitted,
                   Arg16 border_colour = omitted);
 
