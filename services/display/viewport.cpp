@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -90,95 +92,131 @@ void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, st
 // A solid segment as runs of the same rule: an x-major segment is a run of pixels on each of
 // its dy + 1 rows, a y-major one a run on each of its dx + 1 columns. Row r of an x-major
 // segment starts at pixel i_r = ceil((2r - 1) * dx / (2 * dy)), the first pixel whose
-// 2*i*dy + dx reaches 2*r*dx; `e` = i_r * 2dy - (2r - 1) * dx is the rounding left over, and
-// with 2dx = Q * 2dy + R the next run is Q + 1 pixels long while e < R, else Q (the same with
-// the axes exchanged). The runs are written without branches on their lengths, which follow
-// no pattern a processor could guess: a row run as the same number of masked byte writes on
-// every row, a column run as Q pixels and one more whose mask is empty when the run is
-// short. Returns false, having drawn nothing, when a write would fall outside display
-// memory, which only the per-pixel walker's checks handle.
-// The rows of an x-major segment after its first: rows 1 to dy - 1 through short runs of
-// `bytes` writes, then the last row. `x` and `length` are the second row's run.
-template <int bytes>
-void x_major_rows(const pc::VouchedWrites planes, std::uint32_t row, int row_step, int x, int length, int last_x, int dy,
-                  int Q, int R, int two_dy, int e) {
-  for (int r = 1; r < dy; ++r) {
-    if constexpr (bytes == 2)
-      planes.put_run_in_two(row, x, length);
-    else
-      planes.put_short_run<bytes>(row, x, length);
-    x += length;
-    row += static_cast<std::uint32_t>(row_step);
-    const int t = e - R;
-    const int longer = t < 0;  // 0 or 1, kept as a number so that no branch is taken on it
-    length = Q + longer;
-    e = t < 0 ? t + two_dy : t;
+// 2*i*dy + dx reaches 2*r*dx (the same with the axes exchanged). The runs are written without
+// branches on their lengths, which follow no pattern a processor could guess: a row run as
+// the same number of masked byte writes on every row, a column run as Q pixels and one more
+// whose mask is empty when the run is short.
+
+// The row starts of an x-major segment, each found without waiting for the one before:
+// i_r = floor(n_r / 2dy) with n_r = (2r - 1) * dx + 2dy - 1, which grows by 2dx from row to
+// row. With M = ceil(2^36 / 2dy) and M * 2dy = 2^36 + m (0 <= m < 2dy), n * M / 2^36 is
+// n / 2dy + n * m / (2dy * 2^36), which stays below the next integer while n * m < 2^36:
+// true for every row of a segment with dx below 1024 (n < 2dy * (dx + 1), so n * m below
+// 4 * dx^3 + 4 * dx^2 < 2^32). So the start of each row is one addition and one shift.
+struct RowStarts {
+  static constexpr int fraction_bits = 36;
+  static constexpr int widest = 1023;  // the largest dx the exactness above covers
+
+  std::int64_t position;  // xs + i_r, in units of 2^-36
+  std::int64_t advance;   // 2dx * M
+
+  RowStarts(int xs, int dx, int dy) {
+    const std::int64_t two_dy = 2 * dy, scale = ((std::int64_t{1} << fraction_bits) + two_dy - 1) / two_dy;
+    position = std::int64_t{xs} * (std::int64_t{1} << fraction_bits) + (dx + two_dy - 1) * scale;
+    advance = 2 * std::int64_t{dx} * scale;
   }
-  planes.put_run(row, x, last_x);
+  std::ptrdiff_t start() const { return static_cast<std::ptrdiff_t>(position >> fraction_bits); }
+  std::ptrdiff_t next() {
+    position += advance;
+    return start();
+  }
+  // floor(dx / dy), from the same scale: floor(2dx * M / 2^36).
+  std::int64_t whole_pixels_per_row() const { return advance >> fraction_bits; }
+};
+
+// The rows of an x-major segment after its first: rows 1 to dy - 1 as short runs of `bytes`
+// writes (0: any run through its whole bytes, for runs of 57 pixels or more, whose branches
+// cost little beside them), then the last row to last_x.
+template <int bytes>
+void x_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrdiff_t step, RowStarts starts, int dy,
+                  std::ptrdiff_t last_x) {
+  std::ptrdiff_t x = starts.start();
+  for (int r = 1; r < dy; ++r) {
+    const std::ptrdiff_t next = starts.next();
+    if constexpr (bytes == 2)
+      planes.put_run_in_two(line, x, next - x);
+    else if constexpr (bytes > 2)
+      planes.put_short_run<bytes>(line, x, next - x);
+    else
+      planes.put_run(line, x, next - 1);
+    x = next;
+    line += step;
+  }
+  planes.put_run(line, x, last_x);
 }
 
+// The columns of a y-major segment between its first and its last, `columns` of them from
+// `word`, the column's pixel `bits`: a run of Q pixels `step` words apart, and one more pixel
+// where the rounding left over says so (an empty mask where it does not, so that every column
+// costs the same). `e` = j_k * 2dx - (2k - 1) * dy is the rounding left over at column k's
+// first row j_k, and with 2dy = Q * 2dx + R the column is Q + 1 pixels long while e < R.
+// The next column's pixel is the next bit, a rotation of the mask, in the next word after
+// bit 0. Returns the last column's first word.
+template <int fixed_q>
+std::uint32_t* y_major_columns(const pc::VouchedWrites planes, std::uint32_t* word, std::uint32_t bits, int columns,
+                               std::ptrdiff_t step, int Q, int R, int two_dx, int e) {
+  const int q = fixed_q > 0 ? fixed_q : Q;
+  for (int c = 0; c < columns; ++c) {
+    const int t = e - R;
+    const std::ptrdiff_t longer = -static_cast<std::ptrdiff_t>(t < 0);  // all ones or none
+    for (int k = 0; k < q; ++k, word += step) planes.put(word, bits);
+    planes.put(word, bits & static_cast<std::uint32_t>(longer));
+    word += (step & longer) + (bits & 1);
+    bits = std::rotr(bits, 1);
+    e = t < 0 ? t + two_dx : t;
+  }
+  return word;
+}
+
+// Returns false, having drawn nothing, when a write would fall outside display memory (or
+// the segment is wider than the row starts' arithmetic covers), which only the per-pixel
+// walker's checks handle.
 bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
   pc::MaskedWriter writer(colour);
   const int bytes_per_row = display.current.width / 8;
   const int ye = ys + s * dy;
   // Beyond the last pixel a row run may write 7 empty masks.
-  if (!writer.holds(static_cast<long long>(std::min(ys, ye)) * bytes_per_row + (xs >> 3),
+  if (xs < 0 || std::min(ys, ye) < 0 || dx > RowStarts::widest ||
+      !writer.holds(static_cast<long long>(std::min(ys, ye)) * bytes_per_row + (xs >> 3),
                     static_cast<long long>(std::max(ys, ye)) * bytes_per_row + ((xs + dx) >> 3) + 7))
     return false;
   const pc::VouchedWrites planes = writer.vouched();
-  const int row_step = s * bytes_per_row;
-  auto row = static_cast<std::uint32_t>(ys * bytes_per_row);
+  const std::ptrdiff_t step = s * bytes_per_row;
+  std::uint32_t* const line = planes.words + ys * bytes_per_row;
   if (dx >= dy && dy > 0) {
-    const int two_dy = 2 * dy, R = 2 * (dx % dy), Q = dx / dy;
-    const int first = (dx + two_dy - 1) / two_dy;  // i_1: the first row's run
-    int e = first * two_dy - dx;
-    planes.put_run(row, xs, xs + first - 1);
-    row += static_cast<std::uint32_t>(row_step);
-    const int longer = e < R;
-    e += (two_dy & -longer) - R;
-    const int x = xs + first, length = Q + longer, last_x = xs + dx;
+    const RowStarts starts(xs, dx, dy);
+    planes.put_run(line, xs, starts.start() - 1);
+    const std::int64_t Q = starts.whole_pixels_per_row();
+    const std::ptrdiff_t last_x = xs + dx;
     switch ((Q + 1 + 14) / 8) {  // the most bytes a run of Q + 1 pixels can touch
-      case 2: x_major_rows<2>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      case 3: x_major_rows<3>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      case 4: x_major_rows<4>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      case 5: x_major_rows<5>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      case 6: x_major_rows<6>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      case 7: x_major_rows<7>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      case 8: x_major_rows<8>(planes, row, row_step, x, length, last_x, dy, Q, R, two_dy, e); break;
-      default: {  // rows of 57 pixels or more: the branches of whole runs cost little beside them
-        int at = x, n = length;
-        for (int r = 1; r < dy; ++r) {
-          planes.put_run(row, at, at + n - 1);
-          at += n;
-          row += static_cast<std::uint32_t>(row_step);
-          const int t = e - R;
-          n = Q + (t < 0);
-          e = t < 0 ? t + two_dy : t;
-        }
-        planes.put_run(row, at, last_x);
-      }
+      case 2: x_major_rows<2>(planes, line + step, step, starts, dy, last_x); break;
+      case 3: x_major_rows<3>(planes, line + step, step, starts, dy, last_x); break;
+      case 4: x_major_rows<4>(planes, line + step, step, starts, dy, last_x); break;
+      case 5: x_major_rows<5>(planes, line + step, step, starts, dy, last_x); break;
+      case 6: x_major_rows<6>(planes, line + step, step, starts, dy, last_x); break;
+      case 7: x_major_rows<7>(planes, line + step, step, starts, dy, last_x); break;
+      case 8: x_major_rows<8>(planes, line + step, step, starts, dy, last_x); break;
+      default: x_major_rows<0>(planes, line + step, step, starts, dy, last_x); break;
     }
   } else if (dx > 0) {
     const int two_dx = 2 * dx, R = 2 * (dy % dx), Q = dy / dx;
     const int first = (dy + two_dx - 1) / two_dx;  // the first column's run
-    int e = first * two_dx - dy;
-    planes.put_column(row + static_cast<std::uint32_t>(xs >> 3), 0x80u >> (xs & 7), first, row_step);
-    row += static_cast<std::uint32_t>(first * row_step);
-    int done = first;
-    for (int x = xs + 1; x < xs + dx; ++x) {
-      const int t = e - R;
-      const int longer = t < 0;
-      planes.put_column_or_longer(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), Q, row_step,
-                                  static_cast<unsigned>(longer));
-      const int count = Q + longer;
-      row += static_cast<std::uint32_t>(count * row_step);
-      done += count;
-      e = t < 0 ? t + two_dx : t;
+    const int e = first * two_dx - dy;
+    planes.put_column(line + (xs >> 3), 0x80808080u >> (xs & 7), first, step);
+    std::uint32_t* word = line + first * step + ((xs + 1) >> 3);
+    const std::uint32_t bits = 0x80808080u >> ((xs + 1) & 7);
+    const int columns = dx - 1;
+    switch (Q) {
+      case 1: word = y_major_columns<1>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
+      case 2: word = y_major_columns<2>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
+      case 3: word = y_major_columns<3>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
+      default: word = y_major_columns<0>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
     }
-    const int x = xs + dx;
-    planes.put_column(row + static_cast<std::uint32_t>(x >> 3), 0x80u >> (x & 7), dy + 1 - done, row_step);
+    // The last column from the first row whose pixel reaches it to the segment's end.
+    const int last_first = ((two_dx - 1) * dy + two_dx - 1) / two_dx;
+    planes.put_column(word, 0x80808080u >> ((xs + dx) & 7), dy + 1 - last_first, step);
   } else {
-    planes.put_column(row + static_cast<std::uint32_t>(xs >> 3), 0x80u >> (xs & 7), dy + 1, row_step);
+    planes.put_column(line + (xs >> 3), 0x80808080u >> (xs & 7), dy + 1, step);
   }
   return true;
 }
