@@ -97,40 +97,44 @@ void walk_segment(int xs, int ys, int dx, int dy, int s, std::uint8_t colour, st
 // the same number of masked byte writes on every row, a column run as Q pixels and one more
 // whose mask is empty when the run is short.
 
-// The row starts of an x-major segment, each found without waiting for the one before:
-// i_r = floor(n_r / 2dy) with n_r = (2r - 1) * dx + 2dy - 1, which grows by 2dx from row to
-// row. With M = ceil(2^36 / 2dy) and M * 2dy = 2^36 + m (0 <= m < 2dy), n * M / 2^36 is
-// n / 2dy + n * m / (2dy * 2^36), which stays below the next integer while n * m < 2^36:
-// true for every row of a segment with dx below 1024 (n < 2dy * (dx + 1), so n * m below
-// 4 * dx^3 + 4 * dx^2 < 2^32). So the start of each row is one addition and one shift.
-struct RowStarts {
+// origin + floor((first + k * increase) / divisor) for k = 0, 1, 2, ..., each from one
+// addition and one shift, without waiting for the quotient before it: with
+// M = ceil(2^36 / divisor) and M * divisor = 2^36 + m (0 <= m < divisor), n * M / 2^36 is
+// n / divisor + n * m / (divisor * 2^36), which stays below the next integer while
+// n * m < 2^36. The segments divide by 2d, d their minor extent, numerators below 2d times
+// their major extent plus one: with both extents at most 1023, n * m < 2046^2 * 1024 < 2^36.
+struct StepQuotients {
   static constexpr int fraction_bits = 36;
-  static constexpr int widest = 1023;  // the largest dx the exactness above covers
+  static constexpr int largest_extent = 1023;
 
-  std::int64_t position;  // xs + i_r, in units of 2^-36
-  std::int64_t advance;   // 2dx * M
+  std::int64_t position;  // the quotient at hand, in units of 2^-36
+  std::int64_t advance;   // increase * M
 
-  RowStarts(int xs, int dx, int dy) {
-    const std::int64_t two_dy = 2 * dy, scale = ((std::int64_t{1} << fraction_bits) + two_dy - 1) / two_dy;
-    position = std::int64_t{xs} * (std::int64_t{1} << fraction_bits) + (dx + two_dy - 1) * scale;
-    advance = 2 * std::int64_t{dx} * scale;
+  StepQuotients(int origin, std::int64_t first, std::int64_t increase, std::int64_t divisor) {
+    const std::int64_t scale = ((std::int64_t{1} << fraction_bits) + divisor - 1) / divisor;
+    position = std::int64_t{origin} * (std::int64_t{1} << fraction_bits) + first * scale;
+    advance = increase * scale;
   }
-  std::ptrdiff_t start() const { return static_cast<std::ptrdiff_t>(position >> fraction_bits); }
+  std::ptrdiff_t value() const { return static_cast<std::ptrdiff_t>(position >> fraction_bits); }
   std::ptrdiff_t next() {
     position += advance;
-    return start();
+    return value();
   }
-  // floor(dx / dy), from the same scale: floor(2dx * M / 2^36).
-  std::int64_t whole_pixels_per_row() const { return advance >> fraction_bits; }
+  // floor(increase / divisor), from the same scale.
+  std::int64_t whole_steps() const { return advance >> fraction_bits; }
 };
+
+// Row r of an x-major segment starts at pixel i_r = floor(n_r / 2dy) with
+// n_r = (2r - 1) * dx + 2dy - 1, which grows by 2dx from row to row.
+StepQuotients x_major_row_starts(int xs, int dx, int dy) { return {xs, dx + 2 * dy - 1, 2 * dx, 2 * dy}; }
 
 // The rows of an x-major segment after its first: rows 1 to dy - 1 as short runs of `bytes`
 // writes (0: any run through its whole bytes, for runs of 57 pixels or more, whose branches
 // cost little beside them), then the last row to last_x.
 template <int bytes>
-void x_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrdiff_t step, RowStarts starts, int dy,
-                  std::ptrdiff_t last_x) {
-  std::ptrdiff_t x = starts.start();
+void x_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrdiff_t step, StepQuotients starts,
+                  int dy, std::ptrdiff_t last_x) {
+  std::ptrdiff_t x = starts.value();
   for (int r = 1; r < dy; ++r) {
     const std::ptrdiff_t next = starts.next();
     if constexpr (bytes == 2)
@@ -146,20 +150,21 @@ void x_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrd
 }
 
 // The columns of a y-major segment between its first and its last, `columns` of them from
-// `word`, the column's pixel `bits`: a run of Q pixels `step` words apart, and one more pixel
-// where the rounding left over says so (an empty mask where it does not, so that every column
-// costs the same). `e` = j_k * 2dx - (2k - 1) * dy is the rounding left over at column k's
-// first row j_k, and with 2dy = Q * 2dx + R the column is Q + 1 pixels long while e < R.
-// The next column's pixel is the next bit, a rotation of the mask, in the next word after
-// bit 0. Returns the last column's first word.
+// `word`, the column's pixel `bits`. Column k starts at row j_k = ceil((2k - 1) * dy / 2dx);
+// `e` = j_k * 2dx - (2k - 1) * dy is the rounding left over there, and with
+// 2dy = Q * 2dx + R the column is Q + 1 pixels long while e < R, else Q. A column is written
+// as Q pixels and one more whose mask is empty when the column is short, so that every
+// column costs the same. The next column's pixel is the next bit, a rotation of the mask,
+// in the next word after bit 0. Returns the last column's first word. `fixed_q`, where not
+// 0, is Q known to the compiler, which then writes the columns out.
 template <int fixed_q>
 std::uint32_t* y_major_columns(const pc::VouchedWrites planes, std::uint32_t* word, std::uint32_t bits, int columns,
                                std::ptrdiff_t step, int Q, int R, int two_dx, int e) {
-  const int q = fixed_q > 0 ? fixed_q : Q;
+  if constexpr (fixed_q > 0) Q = fixed_q;
   for (int c = 0; c < columns; ++c) {
     const int t = e - R;
     const std::ptrdiff_t longer = -static_cast<std::ptrdiff_t>(t < 0);  // all ones or none
-    for (int k = 0; k < q; ++k, word += step) planes.put(word, bits);
+    for (int k = 0; k < Q; ++k, word += step) planes.put(word, bits);
     planes.put(word, bits & static_cast<std::uint32_t>(longer));
     word += (step & longer) + (bits & 1);
     bits = std::rotr(bits, 1);
@@ -168,15 +173,32 @@ std::uint32_t* y_major_columns(const pc::VouchedWrites planes, std::uint32_t* wo
   return word;
 }
 
+// A y-major segment of one or two pixels a column, row by row: pixel j lies at
+// x = xs + floor((2j * dx + dy) / 2dy), a quotient each, so that nothing waits on the row
+// before. Cheaper than column runs when the columns are this short.
+void y_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrdiff_t step, int xs, int dx, int dy) {
+  static constexpr std::array<std::uint32_t, 8> keep = {~0x80808080u, ~0x40404040u, ~0x20202020u, ~0x10101010u,
+                                                        ~0x08080808u, ~0x04040404u, ~0x02020202u, ~0x01010101u};
+  std::array<std::uint32_t, 8> set{};
+  for (std::size_t k = 0; k < 8; ++k) set[k] = planes.colour & ~keep[k];
+  StepQuotients x{xs, dy, 2 * dx, 2 * dy};
+  for (int j = 0; j <= dy; ++j, line += step) {
+    const std::ptrdiff_t at = x.value();
+    x.next();
+    std::uint32_t* const word = line + (at >> 3);
+    *word = (*word & keep[static_cast<std::size_t>(at & 7)]) | set[static_cast<std::size_t>(at & 7)];
+  }
+}
+
 // Returns false, having drawn nothing, when a write would fall outside display memory (or
-// the segment is wider than the row starts' arithmetic covers), which only the per-pixel
+// the segment is larger than the quotients' arithmetic covers), which only the per-pixel
 // walker's checks handle.
 bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
   pc::MaskedWriter writer(colour);
   const int bytes_per_row = display.current.width / 8;
   const int ye = ys + s * dy;
   // Beyond the last pixel a row run may write 7 empty masks.
-  if (xs < 0 || std::min(ys, ye) < 0 || dx > RowStarts::widest ||
+  if (xs < 0 || std::min(ys, ye) < 0 || std::max(dx, dy) > StepQuotients::largest_extent ||
       !writer.holds(static_cast<long long>(std::min(ys, ye)) * bytes_per_row + (xs >> 3),
                     static_cast<long long>(std::max(ys, ye)) * bytes_per_row + ((xs + dx) >> 3) + 7))
     return false;
@@ -184,9 +206,9 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
   const std::ptrdiff_t step = s * bytes_per_row;
   std::uint32_t* const line = planes.words + ys * bytes_per_row;
   if (dx >= dy && dy > 0) {
-    const RowStarts starts(xs, dx, dy);
-    planes.put_run(line, xs, starts.start() - 1);
-    const std::int64_t Q = starts.whole_pixels_per_row();
+    const StepQuotients starts = x_major_row_starts(xs, dx, dy);
+    planes.put_run(line, xs, starts.value() - 1);
+    const std::int64_t Q = starts.whole_steps();
     const std::ptrdiff_t last_x = xs + dx;
     switch ((Q + 1 + 14) / 8) {  // the most bytes a run of Q + 1 pixels can touch
       case 2: x_major_rows<2>(planes, line + step, step, starts, dy, last_x); break;
@@ -198,6 +220,8 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
       case 8: x_major_rows<8>(planes, line + step, step, starts, dy, last_x); break;
       default: x_major_rows<0>(planes, line + step, step, starts, dy, last_x); break;
     }
+  } else if (dx > 0 && dy < 3 * dx) {
+    y_major_rows(planes, line, step, xs, dx, dy);
   } else if (dx > 0) {
     const int two_dx = 2 * dx, R = 2 * (dy % dx), Q = dy / dx;
     const int first = (dy + two_dx - 1) / two_dx;  // the first column's run
@@ -205,12 +229,10 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
     planes.put_column(line + (xs >> 3), 0x80808080u >> (xs & 7), first, step);
     std::uint32_t* word = line + first * step + ((xs + 1) >> 3);
     const std::uint32_t bits = 0x80808080u >> ((xs + 1) & 7);
-    const int columns = dx - 1;
     switch (Q) {
-      case 1: word = y_major_columns<1>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
-      case 2: word = y_major_columns<2>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
-      case 3: word = y_major_columns<3>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
-      default: word = y_major_columns<0>(planes, word, bits, columns, step, Q, R, two_dx, e); break;
+      case 3: word = y_major_columns<3>(planes, word, bits, dx - 1, step, Q, R, two_dx, e); break;
+      case 4: word = y_major_columns<4>(planes, word, bits, dx - 1, step, Q, R, two_dx, e); break;
+      default: word = y_major_columns<0>(planes, word, bits, dx - 1, step, Q, R, two_dx, e); break;
     }
     // The last column from the first row whose pixel reaches it to the segment's end.
     const int last_first = ((two_dx - 1) * dy + two_dx - 1) / two_dx;

@@ -5,8 +5,10 @@
 // every direction, over a screen of arbitrary attributes, in both graphics modes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "services/display/display.h"
 #include "services/display/viewport.h"
@@ -128,6 +130,37 @@ TEST(SegmentWalk, RunLengthsAtTheirBoundaries) {
       }
     }
   }
+}
+
+// The widest segments there are, at every slope: across the whole screen with each rise from
+// 0 to the full height, down and up, and down the whole height with each run across. Their
+// row and column starts, found from a scaled reciprocal, must fall where the rule puts them
+// on every row of the longest segments.
+TEST(SegmentWalk, EverySlopeAcrossTheWholeScreen) {
+  test::boot();
+  set_screen_mode(9);
+  std::mt19937 random(11);
+  scramble(random);
+  std::vector<std::array<int, 4>> segments;
+  for (int dy = 0; dy <= 349; ++dy) {
+    segments.push_back({0, 0, 639, dy});
+    segments.push_back({0, 349, 639, 349 - dy});
+  }
+  for (int dx = 0; dx <= 639; ++dx) segments.push_back({639 - dx, 0, 639, 349});
+  int mismatched = 0;
+  for (const auto& [x1, y1, x2, y2] : segments) {
+    const Planes before = planes_now();
+    const auto colour = static_cast<std::uint8_t>(1 + (x2 - x1 + y2) % 15);
+    draw_line(LinePoint{static_cast<float>(x1), static_cast<float>(y1)},
+              LinePoint{static_cast<float>(x2), static_cast<float>(y2)}, colour);
+    const Planes walked = planes_now();
+    restore_planes(before);
+    reference_segment(x1, y1, x2, y2, colour, 0xFFFF);
+    if (planes_now() != walked && ++mismatched <= 5)
+      ADD_FAILURE() << "segment (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")";
+    restore_planes(walked);
+  }
+  EXPECT_EQ(mismatched, 0);
 }
 
 // Filled boxes and viewport fills write whole bytes too: the same pixels as row after row of
