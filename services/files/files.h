@@ -15,25 +15,29 @@ namespace vornake {
 void open_input(const ByteString& name, std::int16_t file_number, std::int16_t block_size);
 // A number as read. The plain integers number files mostly hold are handed on as integers
 // (exactly the value the decimal form gives them), so that storing one into an integer
-// needs no extended arithmetic; every other form as its extended value.
-struct ReadNumber {
-  bool integer_form;
-  std::int64_t integer;  // in the integer form
-  Extended extended;     // otherwise (left unset for an integer: an extended store is slow)
-  static ReadNumber of_integer(std::int64_t value) {
-    ReadNumber n;
-    n.integer_form = true;
-    n.integer = value;
-    return n;
-  }
+// needs no extended arithmetic; every other form as its extended value. Sixteen bytes of
+// plain words, so that a read hands its number back in registers: the integer, or the
+// extended value's significand, and a word that is 0 for the integer form and otherwise
+// holds the extended value's sign and exponent.
+class ReadNumber {
+ public:
+  static ReadNumber of_integer(std::int64_t value) { return ReadNumber(static_cast<std::uint64_t>(value), 0); }
   static ReadNumber of_extended(Extended value) {
-    ReadNumber n;
-    n.integer_form = false;
-    n.integer = 0;
-    n.extended = value;
-    return n;
+    const ExtendedBits b = extended_bits(value);
+    return ReadNumber(b.significand, extended_form | b.sign_exponent);
   }
-  Extended value() const { return integer_form ? static_cast<Extended>(integer) : extended; }
+  bool integer_form() const { return form_ == 0; }
+  std::int64_t integer() const { return static_cast<std::int64_t>(bits_); }  // in the integer form
+  Extended value() const {
+    if (integer_form()) return static_cast<Extended>(integer());
+    return extended_of_bits(ExtendedBits{static_cast<std::uint16_t>(form_), bits_});
+  }
+
+ private:
+  static constexpr std::uint32_t extended_form = 0x10000;
+  ReadNumber(std::uint64_t bits, std::uint32_t form) : bits_(bits), form_(form) {}
+  std::uint64_t bits_;
+  std::uint32_t form_;
 };
 // The next number of the file. Errors: 52 (not open), 62 (no bytes left, or the end-of-file
 // mark 26 next), or a DOS failure's number while refilling.

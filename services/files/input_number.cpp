@@ -135,20 +135,27 @@ constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000,
 // of a number file are one digit long here and eleven there, and a loop that stops at the
 // line's end would guess wrong at every change. An optional sign, the 16 bytes after it
 // looked at as two words, the digits counted and converted at once; then the line's end.
-// False (nothing consumed) for every other line, and for one that does not end inside the
-// block: those are left to the byte-by-byte reading.
-bool short_integer_line(OpenFile& file, std::int64_t& value) {
+// The words are loaded both at the line's start and one byte on, and the sign picks one
+// pair: the loads need not wait for the sign, and the digits are counted sooner (the count
+// decides where the next line starts, which the next read waits for). False (nothing
+// consumed) for every other line, and for one that does not end inside the block: those are
+// left to the byte-by-byte reading. The position must lie inside the block, so that all four
+// words lie inside the buffer and its slack.
+[[gnu::always_inline]] inline bool short_integer_line(OpenFile& file, std::int64_t& value) {
   if constexpr (std::endian::native != std::endian::little) return false;
   const std::uint8_t* bytes = file.buffer.get();
   const std::size_t at = file.position;
-  const std::uint8_t lead = bytes[at];
+  std::uint64_t unsigned_low = 0, unsigned_high = 0, signed_low = 0, signed_high = 0;
+  std::memcpy(&unsigned_low, bytes + at, 8);
+  std::memcpy(&unsigned_high, bytes + at + 8, 8);
+  std::memcpy(&signed_low, bytes + at + 1, 8);
+  std::memcpy(&signed_high, bytes + at + 9, 8);
+  const auto lead = static_cast<std::uint8_t>(unsigned_low);
   const bool negative = lead == '-';
-  const std::size_t first = at + static_cast<std::size_t>(negative || lead == '+');
-  std::uint64_t low = 0, high = 0;
-  std::memcpy(&low, bytes + first, 8);  // inside the slack after the buffer
-  std::memcpy(&high, bytes + first + 8, 8);
-  low ^= bytes_of('0');
-  high ^= bytes_of('0');
+  const bool sign = negative || lead == '+';
+  const std::size_t first = at + static_cast<std::size_t>(sign);
+  const std::uint64_t low = (sign ? signed_low : unsigned_low) ^ bytes_of('0');
+  const std::uint64_t high = (sign ? signed_high : unsigned_high) ^ bytes_of('0');
   const unsigned low_digits = leading_digits(low);
   if (low_digits == 0) return false;
   const unsigned high_digits = low_digits == 8 ? leading_digits(high) : 0;
@@ -174,21 +181,30 @@ bool short_integer_line(OpenFile& file, std::int64_t& value) {
 // the LF), so the position moves past it and the value is the integer. A CR that is the
 // block's last byte is passed over as the finish does it: the next block is read, and its
 // first byte is passed over if it is the LF. Digits that run to the block's end are left
-// to the field rules, from `field_start` (after the blanks) on.
-PlainLine plain_integer_line(OpenFile& file, std::int64_t& value, std::size_t& field_start) {
+// to the field rules, from `field_start` (after the blanks) on. `short_line_tried`: the
+// position has not moved since short_line found no such line there.
+// One digit and CR LF, or a short integer line: the lines a number file mostly holds. The
+// position must lie inside the block.
+[[gnu::always_inline]] inline bool short_line(OpenFile& file, std::int64_t& value) {
   const std::uint8_t* bytes = file.buffer.get();
-  const std::size_t count = file.count;
-  std::size_t at = file.position;
+  const std::size_t at = file.position;
   // The commonest line of all, one digit: its three bytes tested at once.
-  if (at + 3 <= count) {
+  if (at + 3 <= file.count) {
     const auto digit = static_cast<unsigned>(bytes[at] - '0');
     if (digit <= 9 && bytes[at + 1] == carriage_return && bytes[at + 2] == line_feed) {
       file.position = static_cast<std::uint16_t>(at + 3);
       value = digit;
-      return PlainLine::read;
+      return true;
     }
   }
-  if (short_integer_line(file, value)) return PlainLine::read;
+  return short_integer_line(file, value);
+}
+
+PlainLine plain_integer_line(OpenFile& file, std::int64_t& value, std::size_t& field_start, bool short_line_tried) {
+  if (!short_line_tried && short_line(file, value)) return PlainLine::read;
+  const std::uint8_t* bytes = file.buffer.get();
+  const std::size_t count = file.count;
+  std::size_t at = file.position;
   while (at < count && bytes[at] == blank) ++at;
   field_start = at;
   const bool negative = at < count && bytes[at] == '-';
@@ -227,7 +243,11 @@ PlainLine plain_integer_line(OpenFile& file, std::int64_t& value, std::size_t& f
 
 }  // namespace
 
-ReadNumber read_number(std::int16_t file_number) {
+namespace {
+
+// The reading after the checks of a number that is not open or not for input, after a block
+// used up, and of every line short_line does not read.
+[[gnu::noinline]] ReadNumber read_number_in_general(std::int16_t file_number, bool short_line_tried) {
   OpenFile* found = files::find_open_file(file_number);
   if (!found) raise_error(52);
   OpenFile& file = *found;
@@ -237,12 +257,46 @@ ReadNumber read_number(std::int16_t file_number) {
   if (file.position == file.count) {
     files::refill(file);
     if (file.count == 0) raise_error(62);
+    short_line_tried = false;
   }
   std::int64_t integer = 0;
   std::size_t field_start = 0;
-  const PlainLine line = plain_integer_line(file, integer, field_start);
+  const PlainLine line = plain_integer_line(file, integer, field_start, short_line_tried);
   if (line == PlainLine::read) return ReadNumber::of_integer(integer);
   return read_by_field_rules(file, line == PlainLine::crosses, field_start);
+}
+
+}  // namespace
+
+namespace {
+
+// A line of more than one digit, or any other, of the file read last (its position inside
+// the block).
+[[gnu::noinline]] ReadNumber read_longer_line(OpenFile& file, std::int16_t file_number) {
+  std::int64_t value = 0;
+  if (short_integer_line(file, value)) return ReadNumber::of_integer(value);
+  return read_number_in_general(file_number, true);
+}
+
+}  // namespace
+
+ReadNumber read_number(std::int16_t file_number) {
+  // A line of one digit, the commonest of all, is read here, in a call that saves no
+  // registers and hands the number back in two; every other line in a call of its own.
+  OpenFile* const file = files::file_table.last_found;
+  if (file && file->number == file_number && file->mode == files::FileMode::input && file->position < file->count) [[likely]] {
+    const std::uint8_t* bytes = file->buffer.get();
+    const std::size_t at = file->position;
+    if (at + 3 <= file->count) {
+      const auto digit = static_cast<unsigned>(bytes[at] - '0');
+      if (digit <= 9 && bytes[at + 1] == carriage_return && bytes[at + 2] == line_feed) {
+        file->position = static_cast<std::uint16_t>(at + 3);
+        return ReadNumber::of_integer(digit);
+      }
+    }
+    return read_longer_line(*file, file_number);
+  }
+  return read_number_in_general(file_number, false);
 }
 
 namespace {

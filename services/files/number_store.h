@@ -35,8 +35,8 @@ inline std::int32_t store_rounded_int32(Extended value) {
 
 // A number as read: an integer inside the range is its own rounding; the rest as above.
 inline std::int32_t store_rounded_int32(const ReadNumber& number) {
-  if (number.integer_form && number.integer >= -2147483647 - 1 && number.integer <= 2147483647)
-    return static_cast<std::int32_t>(number.integer);
+  if (number.integer_form() && number.integer() >= -2147483647 - 1 && number.integer() <= 2147483647)
+    return static_cast<std::int32_t>(number.integer());
   return store_rounded_int32(number.value());
 }
 

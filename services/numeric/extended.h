@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <concepts>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -101,6 +102,36 @@ using Extended =
 
 inline bool is_infinite(long double v) { return std::isinf(v); }
 constexpr bool is_infinite(SoftExtended v) { return v.is_infinite(); }
+
+// A value's register image: the sign and the biased exponent, and the 64-bit significand.
+struct ExtendedBits {
+  std::uint16_t sign_exponent;
+  std::uint64_t significand;
+};
+inline ExtendedBits extended_bits(long double v) {
+  static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(long double) >= 10);
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &v, sizeof bytes);
+  ExtendedBits b{};
+  std::memcpy(&b.significand, bytes, 8);
+  std::memcpy(&b.sign_exponent, bytes + 8, 2);
+  return b;
+}
+constexpr ExtendedBits extended_bits(SoftExtended v) { return {v.sign_exponent(), v.significand()}; }
+// The value of a register image (the inverse of extended_bits).
+template <class T = Extended>
+T extended_of_bits(ExtendedBits b) {
+  if constexpr (std::is_same_v<T, long double>) {
+    unsigned char bytes[sizeof(long double)] = {};
+    std::memcpy(bytes, &b.significand, 8);
+    std::memcpy(bytes + 8, &b.sign_exponent, 2);
+    long double v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+  } else {
+    return T::from_bits(b.sign_exponent, b.significand);
+  }
+}
 
 // significand * 2^exponent in the model's type, for constants written as binary mantissas
 // (exact: the significand fits in 64 bits and the result is normal).

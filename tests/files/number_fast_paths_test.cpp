@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
+#include "services/files/files.h"
 #include "services/files/number_store.h"
 #include "services/files/number_syntax.h"
 #include "services/frame/frame.h"
@@ -69,6 +72,28 @@ TEST(NumberFastPaths, StoredValuesRoundAsInExtendedArithmetic) {
     for (const long double value : values)
       EXPECT_EQ(store_rounded_int32(value), store_rounded_int32_extended(value)) << value;
   });
+}
+
+TEST(NumberFastPaths, ANumberAsReadKeepsItsIntegerOrEveryBitOfItsExtendedValue) {
+  // A read hands its number back in two plain words; the extended value's ten bytes come out
+  // as they went in, the sign of zero, infinities, NaN payloads and denormals included.
+  using limits = std::numeric_limits<long double>;
+  const long double values[] = {0.0L, -0.0L, 1.5L, -3e300L, 0.1L, limits::max(), -limits::max(), limits::min(),
+                                limits::denorm_min(), -limits::denorm_min(), limits::infinity(),
+                                -limits::infinity(), limits::quiet_NaN(), -limits::quiet_NaN(), 0x1p63L, -0x1p-16400L};
+  for (const long double v : values) {
+    const ReadNumber n = ReadNumber::of_extended(v);
+    const long double back = n.value();
+    EXPECT_FALSE(n.integer_form()) << v;
+    EXPECT_EQ(std::memcmp(&back, &v, 10), 0) << v;
+  }
+  const long long integers[] = {0, -1, 7, 2147483647, -2147483648LL, 999999999999999999, -999999999999999999};
+  for (const long long i : integers) {
+    const ReadNumber n = ReadNumber::of_integer(i);
+    EXPECT_TRUE(n.integer_form());
+    EXPECT_EQ(n.integer(), i);
+    EXPECT_TRUE(same_value(n.value(), static_cast<long double>(i)));
+  }
 }
 
 }  // namespace
