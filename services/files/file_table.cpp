@@ -23,29 +23,34 @@ OpenFile* search_open_files(std::int16_t number) {
   return nullptr;
 }
 
-unsigned failed_request_error(const pc::DosCall& result) {
-  if (const std::uint8_t critical = pc::dos_take_critical_error()) return error_for_critical_code(critical - 1u);
+unsigned request_error(const pc::DosCall& result, std::uint8_t critical) {
+  if (critical) return error_for_critical_code(critical - 1u);
   if (!result.carry) return 0;
   const int major = machine_profile.dos_major;
   return error_for_dos_code(major < 3 ? result.ax : pc::dos_extended_error(), major);
 }
 
+unsigned failed_request_error(const pc::DosCall& result) { return request_error(result, pc::dos_take_critical_error()); }
+
 void refill(OpenFile& file) {
-  unsigned error = 0;
   file.block_offset += file.count;
   file.count = 0;
   file.position = 0;
-  std::size_t wanted = 1;
-  if (file.kind == FileKind::disk_file) {
-    dos_request(error, [&] { return pc::dos_seek_from_start(file.handle, file.block_offset); });
+  if (file.kind == FileKind::character_device) {
+    unsigned error = 0;
+    const pc::DosCall read = dos_request(error, [&] {
+      return pc::dos_read(file.handle, std::span<std::uint8_t>(file.buffer.get(), 1));
+    });
     if (error) raise_error(error);
-    wanted = file.block_size;
+    file.count = std::min<std::uint16_t>(read.ax, 1);
+    return;
   }
-  const pc::DosCall read = dos_request(error, [&] {
-    return pc::dos_read(file.handle, std::span<std::uint8_t>(file.buffer.get(), wanted));
-  });
-  if (error) raise_error(error);
-  file.count = std::min<std::uint16_t>(read.ax, static_cast<std::uint16_t>(wanted));
+  // The seek and the read of a disk file's block, each a request of its own, in one call.
+  const pc::DosBlockRead block =
+      pc::dos_read_block(file.handle, file.block_offset, std::span<std::uint8_t>(file.buffer.get(), file.block_size));
+  if (const unsigned error = request_error(block.seek, block.seek_critical)) raise_error(error);
+  if (const unsigned error = request_error(block.read, block.read_critical)) raise_error(error);
+  file.count = std::min<std::uint16_t>(block.read.ax, file.block_size);
 }
 
 namespace {

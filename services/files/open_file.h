@@ -54,6 +54,8 @@ inline OpenFile* find_open_file(std::int16_t number) {
 // afterwards a recorded hardware error, else a reported failure, gives the run-time error
 // number (0 when the request worked).
 unsigned failed_request_error(const pc::DosCall& result);
+// The same for a request whose critical-error record was already taken (`critical`).
+unsigned request_error(const pc::DosCall& result, std::uint8_t critical);
 
 template <class Request>
 pc::DosCall dos_request(unsigned& error, Request&& request) {

@@ -328,6 +328,19 @@ DosCall dos_seek_from_start(std::uint16_t handle, std::uint32_t offset) {
   return result;
 }
 
+DosBlockRead dos_read_block(std::uint16_t handle, std::uint32_t offset, std::span<std::uint8_t> buffer) {
+  DosFileSystem& f = fs();
+  DosBlockRead r;
+  f.critical_record = 0;
+  r.seek = dos_seek_from_start(handle, offset);
+  r.seek_critical = std::exchange(f.critical_record, std::uint8_t{0});
+  if (r.seek.carry || r.seek_critical != 0) return r;
+  r.read = dos_read(handle, buffer);
+  r.read_critical = std::exchange(f.critical_record, std::uint8_t{0});
+  r.read_made = true;
+  return r;
+}
+
 DosCall dos_close(std::uint16_t handle) {
   DosFileSystem::Handle* h = find_handle(handle);
   std::optional<DosFault> fault = due_fault(0x3E);

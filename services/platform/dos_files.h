@@ -44,6 +44,18 @@ DosCall dos_open(std::string_view name, std::uint8_t access);
 DosCall dos_read(std::uint16_t handle, std::span<std::uint8_t> buffer);
 // 42h with AL = 0: sets the file pointer to `offset` from the start. Result: dx:ax = offset.
 DosCall dos_seek_from_start(std::uint16_t handle, std::uint32_t offset);
+// A block of a file read as a program's block reads go: 42h to `offset`, then 3Fh into
+// `buffer`, each as dos_seek_from_start and dos_read make it (planned faults included), with
+// the critical-error record cleared before each call and taken after it. The read is made only
+// when the seek neither failed nor met a hardware error. One call of the model for the two.
+struct DosBlockRead {
+  DosCall seek;
+  DosCall read;  // when read_made
+  std::uint8_t seek_critical = 0;  // the critical-error record each call left (code + 1, or 0)
+  std::uint8_t read_critical = 0;
+  bool read_made = false;
+};
+DosBlockRead dos_read_block(std::uint16_t handle, std::uint32_t offset, std::span<std::uint8_t> buffer);
 // 3Eh: closes the handle.
 DosCall dos_close(std::uint16_t handle);
 // IOCTL 4400h: result dx = the device information word.
