@@ -114,6 +114,7 @@ struct Folder : std::enable_shared_from_this<Folder> {
   fs::path host_folder;
   std::shared_ptr<Entries> listed;
   std::vector<Kept> written;  // sorted by name
+  bool opened = false;        // the host listed the folder (it is there, and a folder)
 
   std::optional<Kept> find(std::string_view name) const {
     if (name.size() > 12) return std::nullopt;
@@ -181,7 +182,9 @@ std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
   folder->host_folder = host_folder;
   Entries entries;
   std::error_code ec;
-  for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec))
+  fs::directory_iterator it(host_folder, ec);
+  folder->opened = !ec;
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
     if (auto k = kept_of(*it)) entries.push_back(*k);
   std::sort(entries.begin(), entries.end(), host_name_before);
   // Of two host names for one DOS name the first in host name order counts.
@@ -332,7 +335,13 @@ DosFolderEntries dos_list_folder(const fs::path& host_folder) {
 }
 
 std::optional<DosEntry> dos_find_entry(const fs::path& host_folder, std::string_view name) {
+  bool listed = false;
+  return listing::find_entry(host_folder, name, listed);
+}
+
+std::optional<DosEntry> listing::find_entry(const fs::path& host_folder, std::string_view name, bool& listed) {
   const auto folder = listing::folder_of(host_folder);
+  listed = folder->opened;
   const auto found = folder->find(name);
   if (!found) return std::nullopt;
   return listing::entry_of(host_folder, *found);

@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 
@@ -26,5 +28,9 @@ struct Cache {
 };
 
 Cache& cache();
+
+// The entry of that name in a host folder, as dos_find_entry finds it; `listed` tells whether
+// the folder could be listed at all (a folder that is not there, or not a folder, cannot).
+std::optional<DosEntry> find_entry(const std::filesystem::path& host_folder, std::string_view name, bool& listed);
 
 }  // namespace vornake::pc::listing

@@ -245,16 +245,24 @@ fs::path dos_current_directory() {
 
 // --- resolving names ---
 
-ParsedPath dos_parse_path(std::string_view name) {
-  ParsedPath out;
+namespace {
+
+// The drive a DOS name names (its letter, else the current drive), or -1 for a letter that
+// is none; the name is left without its "X:".
+int named_drive(std::string_view& name) {
   int drive = dos_current_drive();
   if (name.size() >= 2 && name[1] == ':') {
     const char letter = upper_ascii(name[0]);
-    if (letter < 'A' || letter > 'Z') return {DosError::invalid_drive, {}, false};
+    if (letter < 'A' || letter > 'Z') return -1;
     drive = letter - 'A';
     name.remove_prefix(2);
   }
-  if (!dos_drive_folder(drive)) return {DosError::invalid_drive, {}, false};
+  return drive;
+}
+
+// dos_parse_path after the drive's check: the name (without its "X:") on `drive`.
+ParsedPath parse_on_drive(int drive, std::string_view name) {
+  ParsedPath out;
   out.path.drive = drive;
   out.trailing_backslash = name.empty() || name.back() == '\\' || name.back() == '/';
   if (!name.empty() && (name.front() == '\\' || name.front() == '/')) {
@@ -284,6 +292,14 @@ ParsedPath dos_parse_path(std::string_view name) {
   return out;
 }
 
+}  // namespace
+
+ParsedPath dos_parse_path(std::string_view name) {
+  const int drive = named_drive(name);
+  if (drive < 0 || !dos_drive_folder(drive)) return {DosError::invalid_drive, {}, false};
+  return parse_on_drive(drive, name);
+}
+
 bool dos_inside_drive(int drive, const fs::path& host_path) {
   const auto root = dos_drive_folder(drive);
   if (!root) return false;
@@ -309,33 +325,71 @@ bool dos_entry_inside_drive(int drive, const DosEntry& entry) {
   return !entry.link || dos_inside_drive(drive, entry.host_path);
 }
 
-ResolvedPath dos_resolve(const DosPath& path) {
-  const auto root = dos_drive_folder(path.drive);
-  if (!root) return {DosError::invalid_drive, {}};
-  fs::path at = *root;
+namespace {
+
+// dos_resolve from the drive's root folder `root`. With `root_unchecked`, the root has not been
+// looked at yet: the listing of it that the first name is looked up in shows that it is a
+// folder, and only a root that cannot be listed costs a status call, which then decides as
+// dos_drive_folder would have.
+ResolvedPath resolve_from(const DosPath& path, fs::path at, bool root_unchecked) {
   bool through_link = false;  // only a link on the way can lead out of the drive
   bool regular_file = false;
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     const bool last = i + 1 == path.components.size();
     const DosError missing = last ? DosError::file_not_found : DosError::path_not_found;
-    if (dos_has_wildcards(path.components[i])) return {missing, {}};
-    const auto found = dos_find_entry(at, path.components[i]);
+    if (dos_has_wildcards(path.components[i])) {
+      if (root_unchecked && !dos_drive_folder(path.drive)) return {DosError::invalid_drive, {}};
+      return {missing, {}};
+    }
+    bool listed = true;
+    const auto found = listing::find_entry(at, path.components[i], listed);
+    if (root_unchecked) {
+      if (!listed && !dos_drive_folder(path.drive)) return {DosError::invalid_drive, {}};
+      if (listed) cache().drive_checked[static_cast<std::size_t>(path.drive)] = true;
+      root_unchecked = false;
+    }
     if (!found) return {missing, {}};
     if (!last && !found->directory) return {DosError::path_not_found, {}};
     through_link = through_link || found->link;
     regular_file = last && !found->directory && !found->special && !found->link;
     at = found->host_path;
   }
+  if (root_unchecked && !dos_drive_folder(path.drive)) return {DosError::invalid_drive, {}};
   if (through_link && !dos_inside_drive(path.drive, at)) return {DosError::path_not_found, {}};
   // Within one scope of an open the listings are its own; an outer scope may have kept them
   // for a while.
   return {DosError::none, at, regular_file && cache().scopes <= 1};
 }
 
+}  // namespace
+
+ResolvedPath dos_resolve(const DosPath& path) {
+  const auto root = dos_drive_folder(path.drive);
+  if (!root) return {DosError::invalid_drive, {}};
+  return resolve_from(path, *root, false);
+}
+
 ResolvedPath dos_resolve_existing(std::string_view dos_name) {
-  const ParsedPath parsed = dos_parse_path(dos_name);
-  if (parsed.error != DosError::none) return {parsed.error, {}};
-  return dos_resolve(parsed.path);
+  const int drive = named_drive(dos_name);
+  if (drive < 0) return {DosError::invalid_drive, {}};
+  const DosDrive& d = machine.dos.drives[static_cast<std::size_t>(drive)];
+  // Inside a scope the drive's folder is known to be there from the listing the name is looked
+  // up in (the default C: folder, made on first use, is looked at first as before).
+  const Cache& c = cache();
+  const bool by_listing = c.scopes > 0 && !d.folder.empty() && !d.create_when_used &&
+                          !c.drive_checked[static_cast<std::size_t>(drive)];
+  if (!by_listing) {
+    if (!dos_drive_folder(drive)) return {DosError::invalid_drive, {}};
+    const ParsedPath parsed = parse_on_drive(drive, dos_name);
+    if (parsed.error != DosError::none) return {parsed.error, {}};
+    return dos_resolve(parsed.path);
+  }
+  const ParsedPath parsed = parse_on_drive(drive, dos_name);
+  if (parsed.error != DosError::none) {
+    if (!dos_drive_folder(drive)) return {DosError::invalid_drive, {}};
+    return {parsed.error, {}};
+  }
+  return resolve_from(parsed.path, fs::path(d.folder), true);
 }
 
 ResolvedPath dos_resolve_for_create(const DosPath& path) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "services/platform/dos_files.h"
+#include "services/platform/dos_paths.h"
 #include "services/platform/interpreter/interpreter.h"
 #include "services/platform/machine.h"
 #include "services/shell/shell.h"
@@ -194,6 +195,51 @@ TEST(HostileDriveOpen, APipeOrDeviceIsNotOpened) {
     const pc::DosCall opened = pc::dos_open(name, 0);
     EXPECT_TRUE(opened.carry) << name;
     EXPECT_EQ(opened.ax, 5) << name;
+  }
+}
+
+// The DOS open's answer for every way a drive's folder can fail to be one, and for the names
+// that fail on a drive whose folder is there: a drive that is no folder answers "invalid
+// drive" (15) whatever the name, before any fault of the name itself.
+TEST(HostileDriveOpen, ADriveThatIsNoFolderAnswersInvalidDriveBeforeTheName) {
+  FolderTree tree("drives");
+  tree.add("A/TITEL.DAT", "1\r\n");
+  tree.add("A/SUB/");
+  tree.add("ALS_DATEI", "kein Ordner");
+  tree.add("VERWEIS", "-> A");
+  tree.add("INS_LEERE", "-> FEHLT");
+  pc::MachineConfig config;
+  config.current_directory = (tree / "A").string();
+  config.drives = {"E:" + (tree / "FEHLT").string(), "F:" + (tree / "ALS_DATEI").string(),
+                   "G:" + (tree / "VERWEIS").string(), "H:" + (tree / "INS_LEERE").string()};
+  struct Case {
+    const char* name;
+    int error;  // 0: the open works
+  };
+  const Case opens[] = {
+      {"TITEL.DAT", 0},       {"titel.dat", 0},      {"A:\\SUB\\..\\TITEL.DAT", 0}, {"FEHLT.DAT", 2},
+      {"SUB\\FEHLT.DAT", 2},  {"FEHLT\\TITEL.DAT", 3}, {"..\\TITEL.DAT", 3},          {"*.DAT", 2},
+      {"TIT EL.DAT", 2},      {"A:", 5},             {"SUB", 5},                       {"G:TITEL.DAT", 0},
+      {"G:\\SUB\\X", 2},      {"E:TITEL.DAT", 15},   {"E:..\\TITEL.DAT", 15},        {"E:*.DAT", 15},
+      {"E:TIT EL.DAT", 15},   {"E:", 15},            {"F:TITEL.DAT", 15},              {"F:\\", 15},
+      {"H:TITEL.DAT", 15},    {"Q:TITEL.DAT", 15},   {"1:TITEL.DAT", 15},
+  };
+  for (const bool in_one_command : {false, true}) {
+    pc::power_on(config, nullptr);
+    for (const Case& c : opens) {
+      if (in_one_command) {
+        // A second open in the same command finds the drive already looked at.
+        const pc::DosListingScope command;
+        (void)pc::dos_open(c.name, 0);
+        const pc::DosCall opened = pc::dos_open(c.name, 0);
+        EXPECT_EQ(opened.carry ? opened.ax : 0, c.error) << c.name << " (in one command)";
+        if (!opened.carry) pc::dos_close(opened.ax);
+      }
+      const pc::DosCall opened = pc::dos_open(c.name, 0);
+      EXPECT_EQ(opened.carry ? opened.ax : 0, c.error) << c.name;
+      if (!opened.carry) pc::dos_close(opened.ax);
+    }
+    for (int h = pc::dos_standard_handles; h < pc::dos_handles_per_process; ++h) pc::dos_close(static_cast<std::uint16_t>(h));
   }
 }
 
