@@ -135,7 +135,7 @@ template <int bytes>
 void x_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrdiff_t step, StepQuotients starts,
                   int dy, std::ptrdiff_t last_x) {
   std::ptrdiff_t x = starts.value();
-  for (int r = 1; r < dy; ++r) {
+  for (std::uint32_t* const last = line + (dy - 1) * step; line != last;) {
     const std::ptrdiff_t next = starts.next();
     if constexpr (bytes == 2)
       planes.put_run_in_two(line, x, next - x);

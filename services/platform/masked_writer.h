@@ -50,13 +50,14 @@ struct VouchedWrites {
     for (int k = 0; k < bytes; ++k) put(at + k, in_each_plane(static_cast<unsigned>(run >> (56 - 8 * k)) & 0xFFu));
   }
   // `length` (1 to 9) pixels from x that lie in two neighbouring bytes at most, as one write
-  // of both words; the second byte's mask is empty when the run ends in the first.
+  // of both words; the second byte's mask is empty when the run ends in the first. The words
+  // keep their bits outside the run: ((pair ^ colour) & kept) ^ colour.
   void put_run_in_two(std::uint32_t* line, std::ptrdiff_t x, std::ptrdiff_t length) const {
     std::uint32_t* const at = line + (x >> 3);
-    std::uint64_t pair, mask;
+    std::uint64_t pair, kept;
     std::memcpy(&pair, at, sizeof pair);
-    std::memcpy(&mask, two_byte_runs[static_cast<std::size_t>(length * 8 + (x & 7))].data(), sizeof mask);
-    pair ^= (pair ^ colour_pair) & mask;
+    std::memcpy(&kept, two_byte_runs_kept[static_cast<std::size_t>(length * 8 + (x & 7))].data(), sizeof kept);
+    pair = ((pair ^ colour_pair) & kept) ^ colour_pair;
     std::memcpy(at, &pair, sizeof pair);
   }
   // `count` pixels of one column from `word`, `step` words apart.
@@ -65,16 +66,16 @@ struct VouchedWrites {
     for (; count > 0; --count, word += step) *word = (*word & keep) | set;
   }
 
-  // The masks of a run of `length` pixels from bit `start` of a byte, spread over the four
-  // planes, for that byte's word and the next one's: entry length * 8 + start.
+  // The bits outside a run of `length` pixels from bit `start` of a byte, spread over the
+  // four planes, for that byte's word and the next one's: entry length * 8 + start.
   using WordPair = std::array<std::uint32_t, 2>;
-  static constexpr std::array<WordPair, 80> two_byte_runs = [] {
+  static constexpr std::array<WordPair, 80> two_byte_runs_kept = [] {
     std::array<WordPair, 80> runs{};
     for (int length = 1; length <= 9; ++length)
       for (int start = 0; start < 8; ++start) {
         const unsigned bits = (0xFFFFu >> start) & ~(0xFFFFu >> (start + length));
-        runs[static_cast<std::size_t>(length * 8 + start)] = {in_each_plane(bits >> 8 & 0xFFu),
-                                                              in_each_plane(bits & 0xFFu)};
+        runs[static_cast<std::size_t>(length * 8 + start)] = {~in_each_plane(bits >> 8 & 0xFFu),
+                                                              ~in_each_plane(bits & 0xFFu)};
       }
     return runs;
   }();
