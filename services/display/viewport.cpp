@@ -164,7 +164,8 @@ std::uint32_t* y_major_columns(const pc::VouchedWrites planes, std::uint32_t* wo
   for (int c = 0; c < columns; ++c) {
     const int t = e - R;
     const std::ptrdiff_t longer = -static_cast<std::ptrdiff_t>(t < 0);  // all ones or none
-    for (int k = 0; k < Q; ++k, word += step) planes.put(word, bits);
+    const std::uint32_t keep = ~bits, set = planes.colour & bits;
+    for (int k = 0; k < Q; ++k, word += step) *word = (*word & keep) | set;
     planes.put(word, bits & static_cast<std::uint32_t>(longer));
     word += (step & longer) + (bits & 1);
     bits = std::rotr(bits, 1);
