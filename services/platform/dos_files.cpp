@@ -61,6 +61,12 @@ class HostFile {
     give_back_read_buffer(buffer_);
   }
 
+  // Whether the `wanted` bytes from `offset` on are all in the model's buffer, and where.
+  const std::uint8_t* buffered(std::uint32_t offset, std::size_t wanted) const {
+    if (offset < start_ || offset - start_ > length_ || length_ - (offset - start_) < wanted) return nullptr;
+    return reinterpret_cast<const std::uint8_t*>(buffer_->data()) + (offset - start_);
+  }
+
   // Up to `wanted` bytes of the file from `offset` on; the count. A host seek or read that
   // fails ends the transfer with the hardware error it stands for in `error`.
   std::size_t read(std::uint32_t offset, std::uint8_t* out, std::size_t wanted, std::optional<CriticalError>& error) {
@@ -183,10 +189,9 @@ void critical_error(CriticalError code) {
   f.extended_error = static_cast<std::uint16_t>(first_critical_code + static_cast<std::uint16_t>(code));
 }
 
-// The planned fault due at this call of `function`, if any.
-std::optional<DosFault> due_fault(std::uint8_t function) {
+// The planned fault due at this call of `function`, if any, when faults are planned.
+[[gnu::noinline]] std::optional<DosFault> due_planned_fault(std::uint8_t function) {
   auto& faults = fs().faults;
-  if (faults.empty()) [[likely]] return std::nullopt;  // nothing planned, as outside the tests
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->fault.function != function) continue;
     if (it->calls_left-- > 0) continue;
@@ -195,6 +200,12 @@ std::optional<DosFault> due_fault(std::uint8_t function) {
     return due;
   }
   return std::nullopt;
+}
+
+// The planned fault due at this call of `function`, if any.
+inline std::optional<DosFault> due_fault(std::uint8_t function) {
+  if (fs().faults.empty()) [[likely]] return std::nullopt;  // nothing planned, as outside the tests
+  return due_planned_fault(function);
 }
 
 // Applies a due fault: the hardware error first, then the failing return. Returns the call's
@@ -331,6 +342,23 @@ DosCall dos_seek_from_start(std::uint16_t handle, std::uint32_t offset) {
 DosBlockRead dos_read_block(std::uint16_t handle, std::uint32_t offset, std::span<std::uint8_t> buffer) {
   DosFileSystem& f = fs();
   DosBlockRead r;
+  // A block of a host file that the model's buffer holds, with no fault planned: the seek and
+  // the read as dos_seek_from_start and dos_read make them, without the host.
+  const std::size_t wanted = std::min<std::size_t>(buffer.size(), 0xFFFF);
+  if (f.faults.empty()) [[likely]] {
+    DosFileSystem::Handle* h = find_handle(handle);
+    if (h && h->host) {
+      if (const std::uint8_t* bytes = h->host->buffered(offset, wanted)) {
+        f.critical_record = 0;
+        r.seek = DosCall{false, static_cast<std::uint16_t>(offset & 0xFFFF), static_cast<std::uint16_t>(offset >> 16)};
+        std::memcpy(buffer.data(), bytes, wanted);
+        h->pointer = offset + static_cast<std::uint32_t>(wanted);
+        r.read = DosCall{false, static_cast<std::uint16_t>(wanted), 0};
+        r.read_made = true;
+        return r;
+      }
+    }
+  }
   f.critical_record = 0;
   r.seek = dos_seek_from_start(handle, offset);
   r.seek_critical = std::exchange(f.critical_record, std::uint8_t{0});
