@@ -3,6 +3,7 @@
 // close, over files served from memory and host files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,6 +281,39 @@ TEST_F(FileInput, TitlePictureSizedFileStoresIntoThirtyTwoBitElements) {
   });
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(a, expected);
+}
+
+TEST_F(FileInput, AHostFileLongerThanTheModelsBufferReadsAsTheSameBytesFromMemory) {
+  // About 150 KB: blocks are served from the model's 64 KB buffer of the host file, then from
+  // the buffer refilled, a block that lies partly in each, and the last block short; with a
+  // fault planned for a late block the blocks go through the general calls and stop there.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string((i * 7919 % 2001) * (i % 3 == 0 ? -4099 : 1)) + "\r\n";
+  write("TITEL.DAT", text);
+  for (const std::int16_t block : {std::int16_t{128}, std::int16_t{127}, std::int16_t{1000}, std::int16_t{32767}}) {
+    for (const bool fault : {false, true}) {
+      Values from_host;
+      const ProgramOutcome outcome = run([&] {
+        open_input(name("Titel.dat"), 1, block);
+        if (fault)
+          pc::dos_plan_fault({.function = 0x3F, .calls_before = 120000 / block, .critical = true,
+                              .critical_code = pc::CriticalError::read_fault});
+        for (;;) from_host.push_back(input_number(1));
+      });
+      const Reading from_memory = read_numbers(text, block);
+      if (fault) {
+        // The blocks before the faulty read (the open's and 120000 / block more) are read.
+        const std::string before = text.substr(0, (std::size_t{120000} / block + 1) * block);
+        const auto lines_before = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        EXPECT_EQ(outcome.status, 72) << "block size " << block;
+        ASSERT_GE(from_host.size(), lines_before) << "block size " << block;
+        EXPECT_TRUE(std::equal(from_host.begin(), from_host.end(), from_memory.values.begin())) << "block size " << block;
+      } else {
+        EXPECT_EQ(outcome.status, 62) << "block size " << block;
+        EXPECT_EQ(from_host, from_memory.values) << "block size " << block;
+      }
+    }
+  }
 }
 
 TEST_F(FileInput, ThirtyTwoBitLimitsWhenStored) {
