@@ -177,17 +177,17 @@ std::uint32_t* y_major_columns(const pc::VouchedWrites planes, std::uint32_t* wo
 // A y-major segment of one or two pixels a column, row by row: pixel j lies at
 // x = xs + floor((2j * dx + dy) / 2dy), a quotient each, so that nothing waits on the row
 // before. Cheaper than column runs when the columns are this short.
-void y_major_rows(const pc::VouchedWrites planes, std::uint32_t* line, std::ptrdiff_t step, int xs, int dx, int dy) {
+void y_major_rows(const pc::VouchedWrites planes, std::ptrdiff_t row, std::ptrdiff_t step, int xs, int dx, int dy) {
   static constexpr std::array<std::uint32_t, 8> keep = {~0x80808080u, ~0x40404040u, ~0x20202020u, ~0x10101010u,
                                                         ~0x08080808u, ~0x04040404u, ~0x02020202u, ~0x01010101u};
   std::array<std::uint32_t, 8> set{};
   for (std::size_t k = 0; k < 8; ++k) set[k] = planes.colour & ~keep[k];
   StepQuotients x{xs, dy, 2 * dx, 2 * dy};
-  for (int j = 0; j <= dy; ++j, line += step) {
+  for (int j = 0; j <= dy; ++j, row += step) {  // `row`, a word number, may pass the memory's ends after the last
     const std::ptrdiff_t at = x.value();
     x.next();
-    std::uint32_t* const word = line + (at >> 3);
-    *word = (*word & keep[static_cast<std::size_t>(at & 7)]) | set[static_cast<std::size_t>(at & 7)];
+    std::uint32_t& word = planes.words[row + (at >> 3)];
+    word = (word & keep[static_cast<std::size_t>(at & 7)]) | set[static_cast<std::size_t>(at & 7)];
   }
 }
 
@@ -205,7 +205,8 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
     return false;
   const pc::VouchedWrites planes = writer.vouched();
   const std::ptrdiff_t step = s * bytes_per_row;
-  std::uint32_t* const line = planes.words + ys * bytes_per_row;
+  const std::ptrdiff_t row = std::ptrdiff_t{ys} * bytes_per_row;  // the first end's row, as a word number
+  std::uint32_t* const line = planes.words + row;
   if (dx >= dy && dy > 0) {
     const StepQuotients starts = x_major_row_starts(xs, dx, dy);
     planes.put_run(line, xs, starts.value() - 1);
@@ -222,7 +223,7 @@ bool walk_runs(int xs, int ys, int dx, int dy, int s, std::uint8_t colour) {
       default: x_major_rows<0>(planes, line + step, step, starts, dy, last_x); break;
     }
   } else if (dx > 0 && dy < 3 * dx) {
-    y_major_rows(planes, line, step, xs, dx, dy);
+    y_major_rows(planes, row, step, xs, dx, dy);
   } else if (dx > 0) {
     const int two_dx = 2 * dx, R = 2 * (dy % dx), Q = dy / dx;
     const int first = (dy + two_dx - 1) / two_dx;  // the first column's run

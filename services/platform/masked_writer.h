@@ -60,10 +60,12 @@ struct VouchedWrites {
     pair = ((pair ^ colour_pair) & kept) ^ colour_pair;
     std::memcpy(at, &pair, sizeof pair);
   }
-  // `count` pixels of one column from `word`, `step` words apart.
+  // `count` pixels of one column from `word`, `step` words apart; the step is taken only
+  // towards a pixel still to come, which lies in display memory.
   void put_column(std::uint32_t* word, std::uint32_t bits, int count, std::ptrdiff_t step) const {
     const std::uint32_t keep = ~bits, set = colour & bits;
-    for (; count > 0; --count, word += step) *word = (*word & keep) | set;
+    for (; count > 1; --count, word += step) *word = (*word & keep) | set;
+    if (count == 1) *word = (*word & keep) | set;
   }
 
   // The bits outside a run of `length` pixels from bit `start` of a byte, spread over the
