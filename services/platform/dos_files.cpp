@@ -293,7 +293,7 @@ DosCall dos_open(std::string_view name, std::uint8_t access) {
       return fail(error_code(missing ? DosError::file_not_found : DosError::access_denied));
     }
     errno = 0;
-    std::FILE* file = std::fopen(host.string().c_str(), "rb");
+    std::FILE* file = std::fopen(host.c_str(), "rb");
     if (!file) return fail(host_open_error(errno));
     opened.host = std::make_shared<HostFile>(file, take_read_buffer());
   }
