@@ -73,7 +73,9 @@ TEST_F(HostFiles, StatusAgreesWithTheStandardLibrary) {
     ASSERT_TRUE(status);
     EXPECT_EQ(status->regular, c.regular);
     EXPECT_EQ(status->regular, fs::is_regular_file(at(c.name)));
-    if (c.regular) EXPECT_EQ(status->size, fs::file_size(at(c.name)));
+    if (c.regular) {
+      EXPECT_EQ(status->size, fs::file_size(at(c.name)));
+    }
     EXPECT_EQ(fs::file_time_type(status->modified), fs::last_write_time(at(c.name)));
   }
   EXPECT_FALSE(host.file_status(at("none")));
