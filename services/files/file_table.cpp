@@ -15,6 +15,7 @@
 namespace vornake {
 namespace files {
 
+OpenFile no_open_file;
 FileTable file_table;
 
 OpenFile* search_open_files(std::int16_t number) {
@@ -79,7 +80,7 @@ void free_record(std::unique_ptr<OpenFile> file) {
 unsigned close_record(std::vector<std::unique_ptr<OpenFile>>::iterator at) {
   std::unique_ptr<OpenFile> file = std::move(*at);
   file_table.open.erase(at);
-  if (file_table.last_found == file.get()) file_table.last_found = nullptr;
+  if (file_table.last_found == file.get()) file_table.last_found = &no_open_file;
   unsigned error = 0;
   dos_request(error, [&] { return pc::dos_close(file->handle); });
   free_record(std::move(file));

@@ -284,7 +284,7 @@ ReadNumber read_number(std::int16_t file_number) {
   // A line of one digit, the commonest of all, is read here, in a call that saves no
   // registers and hands the number back in two; every other line in a call of its own.
   OpenFile* const file = files::file_table.last_found;
-  if (file && file->number == file_number && file->mode == files::FileMode::input) [[likely]] {
+  if (file->number == file_number && file->mode == files::FileMode::input) [[likely]] {
     const std::uint8_t* bytes = file->buffer.get();
     const std::size_t at = file->position;
     if (at + 3 <= file->count) {

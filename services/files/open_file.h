@@ -33,20 +33,25 @@ inline constexpr std::uint32_t record_header_bytes = 16;
 // the block's end (zeros, or bytes of an earlier block, never taken as the file's).
 inline constexpr std::size_t block_buffer_slack = 16;
 
+// The record of no file, which FileTable::last_found stands at while no record was found
+// last: it holds no bytes, so a read that looks at it goes on to the table (and the look needs
+// no test for a null record first).
+extern OpenFile no_open_file;
+
 struct FileTable {
   std::vector<std::unique_ptr<OpenFile>> open;
   // Memory of freed records, in the sizes they had: the services' memory is handed out from
   // the bottom up and never shrinks, so a later record reuses what a closed one left.
   std::vector<std::uint32_t> free_records;
-  // The record found last: a program reads one file number many times in a row. Cleared when
-  // a record leaves the table.
-  OpenFile* last_found = nullptr;
+  // The record found last: a program reads one file number many times in a row. Back at
+  // no_open_file when a record leaves the table.
+  OpenFile* last_found = &no_open_file;
 };
 extern FileTable file_table;
 
 OpenFile* search_open_files(std::int16_t number);
 inline OpenFile* find_open_file(std::int16_t number) {
-  if (file_table.last_found && file_table.last_found->number == number) return file_table.last_found;
+  if (file_table.last_found->number == number && file_table.last_found != &no_open_file) return file_table.last_found;
   return search_open_files(number);
 }
 
