@@ -12,7 +12,7 @@ title=$(realpath "${1:?title binary}")
 setup=$(realpath "${2:?setup binary}")
 disk=$(realpath "${3:?source folder}")/disk
 
-for tool in Xvfb xdotool tmux; do
+for tool in Xvfb xwininfo xdotool tmux; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 if "$title" --display=window --keys=x --dos-dir="$disk" --no-audio --speed=max </dev/null 2>&1 | grep -q "vornake-window.so is not installed"; then
@@ -91,10 +91,13 @@ start_window() {  # $1: program, $2: name
   window_name="^VORNAKE: $(basename "$1")"
   within 60 find_window || fail "$2: no window appeared"
 }
+# Keys are sent only to a window the X server shows: one that is named but not yet mapped
+# may drop what it is sent.
+viewable() { xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; }
 find_window() {
   alive "$live_pid" || fail "the live run ended before its window appeared"
   window=$(xdotool search --name "$window_name" 2>/dev/null | head -n1)
-  [ -n "$window" ]
+  [ -n "$window" ] && viewable
 }
 press() { xdotool key --window "$window" "$@" 2>/dev/null; }
 live_ended() { ! alive "$live_pid"; }

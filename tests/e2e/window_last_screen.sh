@@ -64,10 +64,13 @@ echo "scripted: the window closed by itself after the installation"
 # 2. Interactive: the keys are typed in the window (after a script that gives only the menu's
 # choice); the report stays until one more key.
 start_setup "$work/C2" --keys=1
+# Keys are sent only to a window the X server shows: one that is named but not yet mapped
+# may drop what it is sent.
+viewable() { xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; }
 find_window() {
   alive "$setup_pid" || fail "setup ended before its window appeared"
   window=$(xdotool search --name "^VORNAKE: setup" 2>/dev/null | head -n1)
-  [ -n "$window" ]
+  [ -n "$window" ] && viewable
 }
 within 60 find_window || fail "no window named 'VORNAKE: setup' appeared"
 # Keys typed in the window (they wait in the BIOS keyboard buffer until setup asks).
