@@ -175,6 +175,24 @@ constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000,
   return true;
 }
 
+// The commonest line of all, one digit and CR LF: its three bytes tested at once.
+[[gnu::always_inline]] inline bool one_digit_line(OpenFile& file, std::int64_t& value) {
+  const std::uint8_t* bytes = file.buffer.get();
+  const std::size_t at = file.position;
+  if (at + 3 > file.count) return false;
+  const auto digit = static_cast<unsigned>(bytes[at] - '0');
+  if (digit > 9 || bytes[at + 1] != carriage_return || bytes[at + 2] != line_feed) return false;
+  file.position = static_cast<std::uint16_t>(at + 3);
+  value = digit;
+  return true;
+}
+
+// One digit and CR LF, or a short integer line: the lines a number file mostly holds. The
+// position must lie inside the block.
+[[gnu::always_inline]] inline bool short_line(OpenFile& file, std::int64_t& value) {
+  return one_digit_line(file, value) || short_integer_line(file, value);
+}
+
 // The line number files mostly hold, read straight from the block: blanks, a plain integer
 // of up to 18 digits with an optional sign, then CR LF or a comma. That is what the field
 // rules read for it (the field ends at the CR or comma, which the finish passes over with
@@ -183,23 +201,6 @@ constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000,
 // first byte is passed over if it is the LF. Digits that run to the block's end are left
 // to the field rules, from `field_start` (after the blanks) on. `short_line_tried`: the
 // position has not moved since short_line found no such line there.
-// One digit and CR LF, or a short integer line: the lines a number file mostly holds. The
-// position must lie inside the block.
-[[gnu::always_inline]] inline bool short_line(OpenFile& file, std::int64_t& value) {
-  const std::uint8_t* bytes = file.buffer.get();
-  const std::size_t at = file.position;
-  // The commonest line of all, one digit: its three bytes tested at once.
-  if (at + 3 <= file.count) {
-    const auto digit = static_cast<unsigned>(bytes[at] - '0');
-    if (digit <= 9 && bytes[at + 1] == carriage_return && bytes[at + 2] == line_feed) {
-      file.position = static_cast<std::uint16_t>(at + 3);
-      value = digit;
-      return true;
-    }
-  }
-  return short_integer_line(file, value);
-}
-
 PlainLine plain_integer_line(OpenFile& file, std::int64_t& value, std::size_t& field_start, bool short_line_tried) {
   if (!short_line_tried && short_line(file, value)) return PlainLine::read;
   const std::uint8_t* bytes = file.buffer.get();
@@ -285,16 +286,9 @@ ReadNumber read_number(std::int16_t file_number) {
   // registers and hands the number back in two; every other line in a call of its own.
   OpenFile* const file = files::file_table.last_found;
   if (file->number == file_number && file->mode == files::FileMode::input) [[likely]] {
-    const std::uint8_t* bytes = file->buffer.get();
-    const std::size_t at = file->position;
-    if (at + 3 <= file->count) {
-      const auto digit = static_cast<unsigned>(bytes[at] - '0');
-      if (digit <= 9 && bytes[at + 1] == carriage_return && bytes[at + 2] == line_feed) {
-        file->position = static_cast<std::uint16_t>(at + 3);
-        return ReadNumber::of_integer(digit);
-      }
-    }
-    if (at < file->count) return read_longer_line(*file, file_number);
+    std::int64_t digit = 0;
+    if (one_digit_line(*file, digit)) return ReadNumber::of_integer(digit);
+    if (file->position < file->count) return read_longer_line(*file, file_number);
   }
   return read_number_in_general(file_number, false);
 }
