@@ -19,11 +19,13 @@
 #include "bench/peers/allegro4_peer.h"
 #include "bench/peers/opening_calls.h"
 #include "bench/peers/sdl2_peer.h"
+#include "hosts/common/host.h"
 #include "services/display/display.h"
 #include "services/display/viewport.h"
 #include "services/files/files.h"
 #include "services/files/number_store.h"
 #include "services/frame/startup.h"
+#include "services/platform/clock.h"
 #include "services/platform/machine.h"
 #include "services/platform/screen_render.h"
 #include "title/title.h"
@@ -33,10 +35,19 @@ namespace {
 using vornake::bench::DrawCall;
 using vornake::bench::opening_calls;
 
-void boot(const std::string& folder = {}) {
+// The native hosts' file services (folder listings) with no screen, sound or keys of their
+// own: "Titel.dat" is opened as the title opens it under any native host.
+class FilesOnlyHost final : public vornake::host::Host {
+ public:
+  void keyboard_idle() override {}
+  void wait_until(vornake::pc::MachineTime until) override { vornake::pc::advance_clock_to(until); }
+  void pace(vornake::pc::PacePoint) override {}
+};
+
+void boot(const std::string& folder = {}, vornake::pc::HostPort* host = nullptr) {
   vornake::pc::MachineConfig config;
   config.current_directory = folder;
-  vornake::pc::power_on(config, nullptr);
+  vornake::pc::power_on(config, host);
   vornake::survey_machine();
   vornake::init_display();
 }
@@ -233,12 +244,15 @@ const std::string& disk_folder() {
   return folder;
 }
 
-// The title picture from the distribution disk, read as `title` reads it.
+// The title picture from the distribution disk, read as `title` reads it: through a native
+// host (`ours`), and with no host, as the page and the tests read it, the folder listed by
+// the standard library (`ours_no_host`).
 void BM_TitelDat(benchmark::State& state, int peer) {
   std::vector<std::int32_t> as_int(picture_numbers);
   std::vector<double> as_double(picture_numbers);
-  if (peer == 0) {
-    boot(disk_folder());
+  FilesOnlyHost host;
+  if (peer == 0 || peer == 3) {
+    boot(disk_folder(), peer == 0 ? &host : nullptr);
     vornake::reset_files();
     for (auto _ : state) {
       vornake::open_input(vornake::ByteString::literal("Titel.dat"), 1, 128);
@@ -249,7 +263,7 @@ void BM_TitelDat(benchmark::State& state, int peer) {
   } else if (peer == 2) {
     // Our part of the reading that is not numbers: opening the file through the drive (its
     // folder listed for the DOS name, the checks that keep a name inside the drive) and closing.
-    boot(disk_folder());
+    boot(disk_folder(), &host);
     vornake::reset_files();
     for (auto _ : state) {
       vornake::open_input(vornake::ByteString::literal("Titel.dat"), 1, 128);
@@ -269,9 +283,11 @@ void BM_TitelDat(benchmark::State& state, int peer) {
     }
   }
   if (peer != 2) state.SetItemsProcessed(state.iterations() * picture_numbers);
+  if (peer == 0 || peer == 2) boot();  // the host ends here: no later benchmark sees it
 }
 BENCHMARK_CAPTURE(BM_TitelDat, ours, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TitelDat, from_chars_double, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TitelDat, ours_open_and_close_only, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TitelDat, ours_no_host, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,5 +27,7 @@ std::optional<pc::FileIdentity> Host::file_identity(std::FILE*) const { return s
 std::optional<pc::FileIdentity> Host::file_identity(const std::string&) const { return std::nullopt; }
 std::optional<pc::FileStatus> Host::file_status(const std::string&) const { return std::nullopt; }
 bool Host::set_file_time(std::FILE*, std::chrono::nanoseconds) const { return false; }
+// The page's folders are listed by the standard library's directory iterator.
+std::optional<bool> Host::list_folder(const std::string&, pc::HostFolderVisit, void*) const { return std::nullopt; }
 
 }  // namespace vornake::host

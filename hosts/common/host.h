@@ -76,6 +76,9 @@ class Host : public pc::HostPort {
   std::optional<pc::FileIdentity> file_identity(const std::string& host_path) const override;
   std::optional<pc::FileStatus> file_status(const std::string& host_path) const override;
   bool set_file_time(std::FILE* open, std::chrono::nanoseconds modified) const override;
+  // A folder listed in one open, its entries read in one call or few, one close (host_files.cpp).
+  std::optional<bool> list_folder(const std::string& host_folder, pc::HostFolderVisit visit,
+                                  void* context) const override;
 };
 
 // Whether a process of this number may still be running; a number that names no process of

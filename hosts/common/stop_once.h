@@ -40,6 +40,10 @@ class StopOnce final : public pc::HostPort {
   bool set_file_time(std::FILE* open, std::chrono::nanoseconds modified) const override {
     return host_.set_file_time(open, modified);
   }
+  std::optional<bool> list_folder(const std::string& host_folder, pc::HostFolderVisit visit,
+                                  void* context) const override {
+    return host_.list_folder(host_folder, visit, context);
+  }
 
   // True once a stop has gone to the model.
   bool stopped() const { return stopped_; }

@@ -10,6 +10,8 @@
 
 #include "services/platform/dos_listing.h"
 #include "services/platform/dos_paths.h"
+#include "services/platform/host_port.h"
+#include "services/platform/machine.h"
 
 namespace vornake::pc {
 namespace fs = std::filesystem;
@@ -72,7 +74,7 @@ bool host_name_before(const Kept& a, const Kept& b) {
 }
 
 // The kept form of a host name DOS sees; nothing for one it does not see.
-std::optional<Kept> kept_of(const std::string& host_name, std::uint8_t kind) {
+std::optional<Kept> kept_of(std::string_view host_name, std::uint8_t kind) {
   const auto name = dos_visible_name(host_name);
   if (!name) return std::nullopt;
   Kept k{{}, 0, kind};
@@ -82,11 +84,18 @@ std::optional<Kept> kept_of(const std::string& host_name, std::uint8_t kind) {
   return k;
 }
 
-// The kept form of one host entry; nothing when DOS does not see it (no 8.3 name, a broken
-// link). The type comes with the folder listing: only a link costs a status call.
+// The kind bits of an entry (a link's target's, for a link).
+std::uint8_t kind_of(bool directory, bool regular, bool link) {
+  return static_cast<std::uint8_t>((directory ? directory_kind : 0) | (!directory && !regular ? special_kind : 0) |
+                                   (link ? link_kind : 0));
+}
+
+// The kept form of one entry the standard library's iterator lists; nothing when DOS does not
+// see it (no 8.3 name, a broken link). The type comes with the folder listing: only a link
+// costs a status call.
 std::optional<Kept> kept_of(const fs::directory_entry& it) {
   const std::string& whole = it.path().native();  // the folder's name, a separator, the entry's
-  std::optional<Kept> k = kept_of(whole.substr(whole.rfind('/') + 1), 0);
+  std::optional<Kept> k = kept_of(std::string_view(whole).substr(whole.rfind('/') + 1), 0);
   if (!k) return std::nullopt;
   std::error_code ec;
   const bool link = it.is_symlink(ec);
@@ -94,8 +103,7 @@ std::optional<Kept> kept_of(const fs::directory_entry& it) {
   const bool directory = it.is_directory(ec);
   const bool regular = !directory && it.is_regular_file(ec);
   if (ec) return std::nullopt;
-  k->kind = static_cast<std::uint8_t>((directory ? directory_kind : 0) | (!directory && !regular ? special_kind : 0) |
-                                      (link ? link_kind : 0));
+  k->kind = kind_of(directory, regular, link);
   return k;
 }
 
@@ -177,22 +185,37 @@ Cache& cache() {
 
 namespace {
 
+// Lists the folder into `entries`: through the host when it lists folders itself, else with
+// the standard library's iterator. Whether the folder could be listed.
+bool list_into(const fs::path& host_folder, Entries& entries) {
+  if (machine.host) {
+    const auto visit = [](void* context, const HostFolderEntry& e) {
+      if (auto k = kept_of(e.name, kind_of(e.directory, e.regular, e.link))) static_cast<Entries*>(context)->push_back(*k);
+    };
+    if (const std::optional<bool> listed = machine.host->list_folder(host_folder.native(), visit, &entries))
+      return *listed;
+  }
+  std::error_code ec;
+  fs::directory_iterator it(host_folder, ec);
+  const bool opened = !ec;
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
+    if (auto k = kept_of(*it)) entries.push_back(*k);
+  return opened;
+}
+
 std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
   auto folder = std::make_shared<Folder>();
   folder->host_folder = host_folder;
-  Entries entries;
-  std::error_code ec;
-  fs::directory_iterator it(host_folder, ec);
-  folder->opened = !ec;
-  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
-    if (auto k = kept_of(*it)) entries.push_back(*k);
+  auto listed = std::make_shared<Entries>();
+  Entries& entries = *listed;
+  folder->opened = list_into(host_folder, entries);
   std::sort(entries.begin(), entries.end(), host_name_before);
   // Of two host names for one DOS name the first in host name order counts.
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const Kept& a, const Kept& b) { return !name_before(a, b) && !name_before(b, a); }),
                 entries.end());
   entries.shrink_to_fit();
-  folder->listed = std::make_shared<Entries>(std::move(entries));
+  folder->listed = std::move(listed);
   return folder;
 }
 

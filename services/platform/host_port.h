@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/platform/machine.h"
@@ -47,6 +48,17 @@ struct FileStatus {
   // Since the epoch of the standard library's file clock, that of std::filesystem's file times.
   std::chrono::nanoseconds modified{};
 };
+
+// One entry of a host folder as a host lists it. For a link, `directory` and `regular` tell
+// what it leads to.
+struct HostFolderEntry {
+  std::string_view name;
+  bool directory = false;  // a folder
+  bool regular = false;    // a plain file (no folder, pipe or device)
+  bool link = false;       // a symbolic link
+};
+// Called once for each entry of a listing, with the context the caller gave.
+using HostFolderVisit = void (*)(void* context, const HostFolderEntry& entry);
 
 // A program of the host started in place of the DOS command interpreter.
 struct HostProgramRun {
@@ -103,6 +115,15 @@ class HostPort {
   // standard library asks for them one by one.
   virtual std::optional<FileStatus> file_status(const std::string& host_path) const {
     (void)host_path;
+    return std::nullopt;
+  }
+  // A folder's listing, as the model takes it for every name it looks up: `visit` is called for
+  // each entry but "." and "..", and for no link that leads nowhere (nor an entry whose kind
+  // cannot be told). True when the folder was listed, false when it cannot be (it is not there,
+  // or no folder). Hosts that cannot list a folder in fewer calls than the standard library's
+  // directory iterator keep this default (nothing), and the model uses that iterator.
+  virtual std::optional<bool> list_folder(const std::string& host_folder, HostFolderVisit visit, void* context) const {
+    (void)host_folder, (void)visit, (void)context;
     return std::nullopt;
   }
   // A copy keeps its source's time (`modified` as in FileStatus): set on the open file, all of
