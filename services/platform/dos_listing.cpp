@@ -119,7 +119,6 @@ constexpr std::size_t written_before_merge = 4096;
 // since, which stand in for a listed entry of the same name. While a walk of an earlier
 // snapshot holds `listed`, it is not changed where it stands: a merge makes a new one.
 struct Folder : std::enable_shared_from_this<Folder> {
-  fs::path host_folder;
   std::shared_ptr<Entries> listed;
   std::vector<Kept> written;  // sorted by name
   bool opened = false;        // the host listed the folder (it is there, and a folder)
@@ -205,7 +204,6 @@ bool list_into(const fs::path& host_folder, Entries& entries) {
 
 std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
   auto folder = std::make_shared<Folder>();
-  folder->host_folder = host_folder;
   auto listed = std::make_shared<Entries>();
   Entries& entries = *listed;
   folder->opened = list_into(host_folder, entries);
@@ -219,9 +217,13 @@ std::shared_ptr<Folder> read_folder(const fs::path& host_folder) {
   return folder;
 }
 
-// A folder named with or without a separator at its end is one folder.
+// A folder named with or without separators at its end is one folder (the root keeps its
+// own), as path::parent_path() takes them off, without making a path of it.
 std::string folder_key(const fs::path& folder) {
-  return folder.has_filename() ? folder.string() : folder.parent_path().string();
+  std::string_view named = folder.native();
+  if (named.empty() || named.back() != '/') return std::string(named);
+  while (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
+  return std::string(named);
 }
 
 // The kept listing of the folder of this key, if there is one. A copy of many files asks for
@@ -229,6 +231,7 @@ std::string folder_key(const fs::path& folder) {
 Folder* kept_folder(std::string_view key) {
   Cache& c = cache();
   if (c.last_folder && key == c.last_folder_key) return c.last_folder;
+  if (c.folders.empty()) return nullptr;  // an open's first look: nothing kept yet
   const auto kept = c.folders.find(std::string(key));
   if (kept == c.folders.end()) return nullptr;
   c.last_folder_key = key;

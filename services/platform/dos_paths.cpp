@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <utility>
 
 #include "services/platform/dos_listing.h"
 #include "services/platform/machine.h"
@@ -342,7 +343,7 @@ ResolvedPath resolve_from(const DosPath& path, fs::path at, bool root_unchecked)
       return {missing, {}};
     }
     bool listed = true;
-    const auto found = listing::find_entry(at, path.components[i], listed);
+    auto found = listing::find_entry(at, path.components[i], listed);
     if (root_unchecked) {
       if (!listed && !dos_drive_folder(path.drive)) return {DosError::invalid_drive, {}};
       if (listed) cache().drive_checked[static_cast<std::size_t>(path.drive)] = true;
@@ -352,7 +353,7 @@ ResolvedPath resolve_from(const DosPath& path, fs::path at, bool root_unchecked)
     if (!last && !found->directory) return {DosError::path_not_found, {}};
     through_link = through_link || found->link;
     regular_file = last && !found->directory && !found->special && !found->link;
-    at = found->host_path;
+    at = std::move(found->host_path);
   }
   if (root_unchecked && !dos_drive_folder(path.drive)) return {DosError::invalid_drive, {}};
   if (through_link && !dos_inside_drive(path.drive, at)) return {DosError::path_not_found, {}};
