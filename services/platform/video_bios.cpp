@@ -335,17 +335,21 @@ void fill_rows(int x0, int x1, int y0, int y1, std::uint8_t attribute) {
   const std::uint32_t colour = set_reset_word(attribute);
   const bool uniform = colour == 0 || colour == 0xFFFFFFFFu;
   auto put = [&](std::uint32_t& word, std::uint32_t mask) { word = (word & ~mask) | (colour & mask); };
-  for (int y = y0; y <= y1; ++y) {
-    std::uint32_t* words = video().planes.words() + base + static_cast<std::uint32_t>(y * bytes_per_row);
-    if (b0 == b1) {
-      put(words[b0], first & last);
-    } else {
-      put(words[b0], first);
-      if (uniform)  // attributes 0 and 15: every byte of the run is the same
-        std::memset(words + b0 + 1, static_cast<int>(colour & 0xFF), static_cast<std::size_t>(b1 - b0 - 1) * 4);
+  std::uint32_t* row = video().planes.words() + base + static_cast<std::uint32_t>(y0 * bytes_per_row);
+  if (b0 == b1) {
+    for (int y = y0; y <= y1; ++y, row += bytes_per_row) put(row[b0], first & last);
+  } else {
+    // The row's whole bytes, the same count on every row; attributes 0 and 15 give every
+    // byte of the run the same value.
+    const auto whole = static_cast<std::size_t>(b1 - b0 - 1);
+    const int byte = static_cast<int>(colour & 0xFF);
+    for (int y = y0; y <= y1; ++y, row += bytes_per_row) {
+      put(row[b0], first);
+      if (uniform)
+        std::memset(row + b0 + 1, byte, whole * 4);
       else
-        std::fill(words + b0 + 1, words + b1, colour);
-      put(words[b1], last);
+        std::fill_n(row + b0 + 1, whole, colour);
+      put(row[b1], last);
     }
   }
   picture_shown();

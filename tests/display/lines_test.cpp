@@ -2,13 +2,17 @@
 // Lines, boxes and the viewport in the 640x350 mode, with the title opening's own cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "services/display/display.h"
 #include "services/display/viewport.h"
+#include "services/numeric/extended.h"
 #include "services/platform/video_bios.h"
 #include "tests/support/fixture.h"
 
@@ -175,6 +179,72 @@ TEST_F(Lines, LinesLeavingFromEveryViewportCornerKeepTheCorner) {
         }
       }
   }
+}
+
+// A segment from inside the viewport to beyond its left or right edge alone is clipped in
+// double precision, not in the extended format; the end moved onto the edge lies where the
+// extended format puts it: m and b from the unclipped ends, y = edge * m + b, each stored as a
+// float. Random segments with ends up to the largest magnitudes, the last whole numbers on
+// either side of 2^14, and ends a hair from the edges, in both directions; half of them pass
+// the edge exactly half-way between two rows, where a rounding of another kind would tell.
+TEST_F(Lines, SideClipsLandWhereTheExtendedFormatPutsThem) {
+  struct Frame {
+    int left, top, right, bottom;
+  };
+  const std::vector<Frame> frames = {{3, 3, 636, 346}, {0, 0, 639, 349}, {32, 55, 38, 180}, {1, 2, 318, 197}};
+  std::mt19937 random(20270102);
+  auto extended_clip = [](int x1, int y1, int x2, int y2, int edge) {
+    const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+    const float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
+    const float m = static_cast<float>(static_cast<Extended>(fy2 - fy1) / static_cast<Extended>(fx2 - fx1));
+    const float b = static_cast<float>(static_cast<Extended>(fy1) - static_cast<Extended>(fx1) * m);
+    const float y = static_cast<float>(static_cast<Extended>(edge) * m + b);
+    return static_cast<int>(round_half_even(static_cast<double>(y)));
+  };
+  const std::vector<int> magnitudes = {700, 2000, 16383, 16384, 16385, 32767};
+  int checked = 0;
+  for (const Frame& f : frames) {
+    viewport.left = static_cast<std::int16_t>(f.left), viewport.right = static_cast<std::int16_t>(f.right);
+    viewport.top = static_cast<std::int16_t>(f.top), viewport.bottom = static_cast<std::int16_t>(f.bottom);
+    for (int n = 0; n < 40000; ++n) {
+      const int reach = magnitudes[static_cast<std::size_t>(n) % magnitudes.size()];
+      std::uniform_int_distribution<int> inside_x(f.left, f.right), inside_y(f.top, f.bottom);
+      std::uniform_int_distribution<int> far(-reach, reach);
+      const int ix = inside_x(random), iy = inside_y(random);
+      int ox = far(random), oy = n % 3 == 0 ? far(random) : inside_y(random);
+      if (n % 2 == 1 && ix != f.left && ix != f.right) {
+        // Through (edge, iy + j + 1/2) exactly, so that the last bit of every step decides
+        // which way the end rounds: the far end at ix + 2 * d * t, iy + (2j + 1) * t.
+        const int d = (n % 4 == 1 ? f.left : f.right) - ix;
+        const int t = 1 + static_cast<int>(random() % static_cast<unsigned>(std::max(1, reach / (2 * std::abs(d)))));
+        const int j = static_cast<int>(random() % 7) - 3;
+        ox = ix + 2 * d * t;
+        oy = iy + (2 * j + 1) * t;
+      }
+      if (n % 7 == 0) ox = n % 2 ? f.left - 1 : f.right + 1;                          // a hair beyond
+      if (n % 11 == 0) oy = static_cast<int>(random() % 2) ? -reach + 1 : reach - 1;  // far up or down
+      if (ox >= f.left && ox <= f.right) continue;
+      const bool inside_first = n % 2 == 0;
+      const int x1 = inside_first ? ix : ox, y1 = inside_first ? iy : oy;
+      const int x2 = inside_first ? ox : ix, y2 = inside_first ? oy : iy;
+      const int edge = ox < f.left ? f.left : f.right;
+      const ClippedSegment c = clip_segment(x1, y1, x2, y2);
+      ASSERT_TRUE(c.accepted) << x1 << "," << y1 << " - " << x2 << "," << y2;
+      const int moved_x = inside_first ? c.x2 : c.x1, moved_y = inside_first ? c.y2 : c.y1;
+      const int kept_x = inside_first ? c.x1 : c.x2, kept_y = inside_first ? c.y1 : c.y2;
+      EXPECT_EQ(kept_x, ix);
+      EXPECT_EQ(kept_y, iy);
+      if (oy < f.top || oy > f.bottom) {
+        // Beyond a corner: the end may move onto the top or bottom edge instead; it stays inside.
+        EXPECT_TRUE(moved_x >= f.left && moved_x <= f.right && moved_y >= f.top && moved_y <= f.bottom);
+        continue;
+      }
+      ++checked;
+      EXPECT_EQ(moved_x, edge) << x1 << "," << y1 << " - " << x2 << "," << y2;
+      EXPECT_EQ(moved_y, extended_clip(x1, y1, x2, y2, edge)) << x1 << "," << y1 << " - " << x2 << "," << y2;
+    }
+  }
+  EXPECT_GT(checked, 80000);
 }
 
 TEST_F(Lines, WipeFillsExactlyTheViewportAndSparesTheFrame) {
