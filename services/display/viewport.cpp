@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "services/frame/frame.h"
-#include "services/numeric/extended.h"
 #include "services/platform/host_port.h"
 #include "services/platform/video_bios.h"
 
@@ -26,8 +25,6 @@ constexpr std::uint16_t solid = 0xFFFF;
 void pace(pc::PacePoint point) { pc::host_pace(point); }
 
 std::int16_t wrap16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
-
-int round_to_int(float value) { return static_cast<int>(round_half_even(static_cast<double>(value))); }
 
 // The style's bits, one per pixel: the pattern turns left before each pixel and the bit
 // turned out of the top decides. Solid lines skip the bookkeeping.
@@ -346,103 +343,6 @@ inline ScreenPoint to_screen(float x, float y, bool relative) {
 MappedPoint map_point(float x, float y, bool relative) {
   const ScreenPoint p = to_screen(x, y, relative);
   return {static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), p.inside};
-}
-
-namespace {
-
-// The edge moves of the clip loop, from the unclipped ends' slope m and intercept b: the end
-// at (x, y) is put on the first edge it lies beyond, in the order left, right, top, bottom (a
-// vertical segment's y is clamped). Extended-precision intermediates, each result rounded to
-// a 32-bit float when stored.
-struct EdgeMover {
-  float left, right, top, bottom, m, b;
-
-  int outcode(float x, float y) const {
-    int code = x < left ? 1 : (x > right ? 2 : 0);
-    if (y < top) code += 4;
-    if (y > bottom) code += 8;
-    return code;
-  }
-  void move(float& x, float& y, bool vertical) const {
-    if (vertical) {
-      if (y < top) y = top;
-      if (y > bottom) y = bottom;
-    } else if (x < left) {
-      x = left;
-      y = static_cast<float>(static_cast<Extended>(left) * m + b);
-    } else if (x > right) {
-      x = right;
-      y = static_cast<float>(static_cast<Extended>(right) * m + b);
-    } else if (y < top) {
-      y = top;
-      x = static_cast<float>((static_cast<Extended>(top) - b) / m);
-    } else if (y > bottom) {
-      y = bottom;
-      x = static_cast<float>((static_cast<Extended>(bottom) - b) / m);
-    }
-  }
-};
-
-// The commonest clip, one end inside and the other beyond the left or right edge only, with
-// the end moved onto that edge inside the viewport, worked in double precision instead of
-// the extended format and with the same results: m = dy / dx rounded to a float is the same
-// from a double or an extended quotient of two floats (each has more than twice a float's
-// 24 bits and two more), and with every coordinate below 2^14 in magnitude the products and
-// sums behind b and y are exact in a double's 53 bits (all are multiples of m's last bit and
-// below 2^53 of them), so that each is rounded once, when stored as a float, in both.
-bool clip_at_side(int x1, int y1, int x2, int y2, bool first_inside, ClippedSegment& out) {
-  constexpr int exact_below = 1 << 14;
-  const Viewport& v = viewport;
-  const int ox = first_inside ? x2 : x1, oy = first_inside ? y2 : y1;
-  if (oy < v.top || oy > v.bottom || (ox >= v.left && ox <= v.right)) return false;
-  for (const int c : {x1, y1, x2, y2})
-    if (c <= -exact_below || c >= exact_below) return false;
-  const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
-  const float b = static_cast<float>(static_cast<double>(y1) - static_cast<double>(x1) * static_cast<double>(m));
-  const int edge = ox < v.left ? v.left : v.right;
-  const float y = static_cast<float>(static_cast<double>(edge) * static_cast<double>(m) + static_cast<double>(b));
-  if (!(y >= static_cast<float>(v.top) && y <= static_cast<float>(v.bottom))) return false;
-  const int my = round_to_int(y);
-  out = first_inside ? ClippedSegment{true, x1, y1, edge, my} : ClippedSegment{true, edge, my, x2, y2};
-  return true;
-}
-
-}  // namespace
-
-ClippedSegment clip_segment(int x1, int y1, int x2, int y2) {
-  const Viewport& v = viewport;
-  auto inside = [&](int x, int y) { return v.left <= x && x <= v.right && v.top <= y && y <= v.bottom; };
-  const bool first_inside = inside(x1, y1), second_inside = inside(x2, y2);
-  if (first_inside && second_inside) return {true, x1, y1, x2, y2};
-
-  if (first_inside != second_inside) {
-    ClippedSegment c;
-    if (clip_at_side(x1, y1, x2, y2, first_inside, c)) return c;
-  }
-  float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
-  float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
-  EdgeMover edges{static_cast<float>(v.left), static_cast<float>(v.right), static_cast<float>(v.top),
-                  static_cast<float>(v.bottom), 0, 0};
-  if (fx1 != fx2) {
-    edges.m = static_cast<float>(static_cast<Extended>(fy2 - fy1) / static_cast<Extended>(fx2 - fx1));
-    edges.b = static_cast<float>(static_cast<Extended>(fy1) - static_cast<Extended>(fx1) * edges.m);
-  }
-  bool accepted = false;
-  // Each move puts an end on an edge; once both ends share an x (a move onto the left or right
-  // edge can do that to a sloped segment) the segment is vertical and its y is clamped, so
-  // the loop ends within a few moves. The bound is a guard the loop does not reach.
-  for (int moves = 0; moves < 16; ++moves) {
-    const int c1 = edges.outcode(fx1, fy1), c2 = edges.outcode(fx2, fy2);
-    if (c1 == 0 && c2 == 0) {
-      accepted = true;
-      break;
-    }
-    if (c1 & c2) break;
-    float& x = c1 != 0 ? fx1 : fx2;
-    float& y = c1 != 0 ? fy1 : fy2;
-    edges.move(x, y, fx1 == fx2);  // vertical, tested on the current ends at every move
-  }
-  return {accepted, round_to_int(fx1), round_to_int(fy1), round_to_int(fx2), round_to_int(fy2)};
 }
 
 void draw_line(const std::optional<LinePoint>& start, const LinePoint& end, Arg16 colour, LineShape shape,

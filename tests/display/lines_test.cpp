@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -181,70 +182,77 @@ TEST_F(Lines, LinesLeavingFromEveryViewportCornerKeepTheCorner) {
   }
 }
 
-// A segment from inside the viewport to beyond its left or right edge alone is clipped in
-// double precision, not in the extended format; the end moved onto the edge lies where the
-// extended format puts it: m and b from the unclipped ends, y = edge * m + b, each stored as a
-// float. Random segments with ends up to the largest magnitudes, the last whole numbers on
-// either side of 2^14, and ends a hair from the edges, in both directions; half of them pass
-// the edge exactly half-way between two rows, where a rounding of another kind would tell.
-TEST_F(Lines, SideClipsLandWhereTheExtendedFormatPutsThem) {
-  struct Frame {
-    int left, top, right, bottom;
-  };
-  const std::vector<Frame> frames = {{3, 3, 636, 346}, {0, 0, 639, 349}, {32, 55, 38, 180}, {1, 2, 318, 197}};
+// The clip as the rules give it, move by move in the extended format, each result stored as
+// a float: the model the clip is checked against.
+ClippedSegment extended_clip(const Viewport& v, int x1, int y1, int x2, int y2) {
+  const float left = v.left, right = v.right, top = v.top, bottom = v.bottom;
+  float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+  float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
+  float m = 0, b = 0;
+  if (fx1 != fx2) {
+    m = static_cast<float>(static_cast<Extended>(fy2 - fy1) / static_cast<Extended>(fx2 - fx1));
+    b = static_cast<float>(static_cast<Extended>(fy1) - static_cast<Extended>(fx1) * m);
+  }
+  auto code = [&](float x, float y) { return (x < left) | (x > right) << 1 | (y < top) << 2 | (y > bottom) << 3; };
+  for (int moves = 0; moves < 64; ++moves) {
+    const int c1 = code(fx1, fy1), c2 = code(fx2, fy2);
+    if ((c1 | c2) == 0 || (c1 & c2) != 0) {
+      auto r = [](float f) { return static_cast<int>(round_half_even(static_cast<double>(f))); };
+      return {(c1 | c2) == 0, r(fx1), r(fy1), r(fx2), r(fy2)};
+    }
+    float& x = c1 ? fx1 : fx2;
+    float& y = c1 ? fy1 : fy2;
+    if (fx1 == fx2)
+      y = y < top ? top : bottom;
+    else if (x < left || x > right)
+      x = x < left ? left : right, y = static_cast<float>(static_cast<Extended>(x) * m + b);
+    else
+      y = y < top ? top : bottom, x = static_cast<float>((static_cast<Extended>(y) - b) / m);
+  }
+  ADD_FAILURE() << "the model's moves do not end";
+  return {};
+}
+
+// The clip takes a shorter arithmetic than the extended format where its results are the
+// same; every clip lands where the model puts it. Random segments with ends inside, beyond one
+// edge and beyond corners, up to the largest magnitudes and the last whole numbers on either
+// side of 2^14, in both directions; a third of them cross an edge exactly half-way between two
+// pixels (through (edge, y + j + 1/2) or (x + j + 1/2, edge)), where the last bit of every
+// step decides which way the end rounds.
+TEST_F(Lines, ClipsLandWhereTheExtendedFormatPutsThem) {
+  const std::vector<Viewport> frames = {
+      {3, 3, 636, 346}, {0, 0, 639, 349}, {32, 55, 38, 180}, {1, 2, 318, 197}, {100, 20, 101, 300}};
   std::mt19937 random(20270102);
-  auto extended_clip = [](int x1, int y1, int x2, int y2, int edge) {
-    const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
-    const float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
-    const float m = static_cast<float>(static_cast<Extended>(fy2 - fy1) / static_cast<Extended>(fx2 - fx1));
-    const float b = static_cast<float>(static_cast<Extended>(fy1) - static_cast<Extended>(fx1) * m);
-    const float y = static_cast<float>(static_cast<Extended>(edge) * m + b);
-    return static_cast<int>(round_half_even(static_cast<double>(y)));
-  };
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   const std::vector<int> magnitudes = {700, 2000, 16383, 16384, 16385, 32767};
-  int checked = 0;
-  for (const Frame& f : frames) {
-    viewport.left = static_cast<std::int16_t>(f.left), viewport.right = static_cast<std::int16_t>(f.right);
-    viewport.top = static_cast<std::int16_t>(f.top), viewport.bottom = static_cast<std::int16_t>(f.bottom);
-    for (int n = 0; n < 40000; ++n) {
+  int accepted = 0;
+  for (const Viewport& f : frames) {
+    viewport = f;
+    for (int n = 0; n < 60000; ++n) {
       const int reach = magnitudes[static_cast<std::size_t>(n) % magnitudes.size()];
-      std::uniform_int_distribution<int> inside_x(f.left, f.right), inside_y(f.top, f.bottom);
-      std::uniform_int_distribution<int> far(-reach, reach);
-      const int ix = inside_x(random), iy = inside_y(random);
-      int ox = far(random), oy = n % 3 == 0 ? far(random) : inside_y(random);
-      if (n % 2 == 1 && ix != f.left && ix != f.right) {
-        // Through (edge, iy + j + 1/2) exactly, so that the last bit of every step decides
-        // which way the end rounds: the far end at ix + 2 * d * t, iy + (2j + 1) * t.
-        const int d = (n % 4 == 1 ? f.left : f.right) - ix;
-        const int t = 1 + static_cast<int>(random() % static_cast<unsigned>(std::max(1, reach / (2 * std::abs(d)))));
-        const int j = static_cast<int>(random() % 7) - 3;
-        ox = ix + 2 * d * t;
-        oy = iy + (2 * j + 1) * t;
+      const int ix = pick(f.left, f.right), iy = pick(f.top, f.bottom);
+      int ox = pick(-reach, reach), oy = n % 3 == 0 ? pick(-reach, reach) : pick(f.top, f.bottom);
+      if (n % 3 == 1) {
+        const bool side = n % 2 == 0;  // a side edge, else the top or bottom edge
+        const int d = side ? (pick(0, 1) ? f.left : f.right) - ix : (pick(0, 1) ? f.top : f.bottom) - iy;
+        if (d == 0) continue;
+        const int t = pick(1, std::max(1, reach / (2 * std::abs(d)))), j = pick(-3, 3);
+        ox = side ? ix + 2 * d * t : ix + (2 * j + 1) * t;
+        oy = side ? iy + (2 * j + 1) * t : iy + 2 * d * t;
       }
-      if (n % 7 == 0) ox = n % 2 ? f.left - 1 : f.right + 1;                          // a hair beyond
-      if (n % 11 == 0) oy = static_cast<int>(random() % 2) ? -reach + 1 : reach - 1;  // far up or down
-      if (ox >= f.left && ox <= f.right) continue;
       const bool inside_first = n % 2 == 0;
       const int x1 = inside_first ? ix : ox, y1 = inside_first ? iy : oy;
       const int x2 = inside_first ? ox : ix, y2 = inside_first ? oy : iy;
-      const int edge = ox < f.left ? f.left : f.right;
-      const ClippedSegment c = clip_segment(x1, y1, x2, y2);
-      ASSERT_TRUE(c.accepted) << x1 << "," << y1 << " - " << x2 << "," << y2;
-      const int moved_x = inside_first ? c.x2 : c.x1, moved_y = inside_first ? c.y2 : c.y1;
-      const int kept_x = inside_first ? c.x1 : c.x2, kept_y = inside_first ? c.y1 : c.y2;
-      EXPECT_EQ(kept_x, ix);
-      EXPECT_EQ(kept_y, iy);
-      if (oy < f.top || oy > f.bottom) {
-        // Beyond a corner: the end may move onto the top or bottom edge instead; it stays inside.
-        EXPECT_TRUE(moved_x >= f.left && moved_x <= f.right && moved_y >= f.top && moved_y <= f.bottom);
-        continue;
-      }
-      ++checked;
-      EXPECT_EQ(moved_x, edge) << x1 << "," << y1 << " - " << x2 << "," << y2;
-      EXPECT_EQ(moved_y, extended_clip(x1, y1, x2, y2, edge)) << x1 << "," << y1 << " - " << x2 << "," << y2;
+      const ClippedSegment got = clip_segment(x1, y1, x2, y2), want = extended_clip(f, x1, y1, x2, y2);
+      ASSERT_EQ(got.accepted, want.accepted) << x1 << "," << y1 << " - " << x2 << "," << y2;
+      if (!want.accepted) continue;
+      ++accepted;
+      EXPECT_EQ(std::tie(got.x1, got.y1, got.x2, got.y2), std::tie(want.x1, want.y1, want.x2, want.y2))
+          << x1 << "," << y1 << " - " << x2 << "," << y2 << " in " << f.left << "," << f.top << " - " << f.right
+          << "," << f.bottom;
     }
   }
-  EXPECT_GT(checked, 80000);
+  EXPECT_GT(accepted, 150000);
 }
 
 TEST_F(Lines, WipeFillsExactlyTheViewportAndSparesTheFrame) {
