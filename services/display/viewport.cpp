@@ -297,20 +297,6 @@ void draw_filled_box(int x1, int y1, int x2, int y2, std::uint8_t colour, std::u
   for (int y = top_row; y <= bottom_row; ++y) draw_segment(from, y, to, y, colour, style);
 }
 
-}  // namespace
-
-double round_half_even(double value) {
-  // Below 2^52 the sum with 2^52 has no bits below the units: the addition rounds to the
-  // nearest integer, a half to the even one, and taking 2^52 away again is exact. Larger
-  // magnitudes, infinities and NaN are their own rounding.
-  constexpr double units = 4503599627370496.0;  // 2^52
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < units)) return value;
-  return std::copysign((magnitude + units) - units, value);
-}
-
-namespace {
-
 struct ScreenPoint {
   int x, y;
   bool inside;

@@ -2,6 +2,7 @@
 // Lines and viewport in the graphics modes: the clip rectangle, the coordinate origin, the
 // last point, and line, box and filled-box drawing.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -55,7 +56,16 @@ struct ClippedSegment {
 };
 ClippedSegment clip_segment(int x1, int y1, int x2, int y2);
 
-// Rounds to the nearest integer, an exact half to the even neighbour.
-double round_half_even(double value);
+// Rounds to the nearest integer, an exact half to the even neighbour. Inline: the clip and
+// the mapping of every point round with it.
+inline double round_half_even(double value) {
+  // Below 2^52 the sum with 2^52 has no bits below the units: the addition rounds to the
+  // nearest integer, a half to the even one, and taking 2^52 away again is exact. Larger
+  // magnitudes, infinities and NaN are their own rounding.
+  constexpr double units = 4503599627370496.0;  // 2^52
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < units)) return value;
+  return std::copysign((magnitude + units) - units, value);
+}
 
 }  // namespace vornake
