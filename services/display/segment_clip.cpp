@@ -2,8 +2,8 @@
 // The clip of a segment to the viewport: ends outside are moved onto the edges they lie
 // beyond, along the unclipped segment's slope m and intercept b, in the coprocessor's extended
 // format with each result stored as a 32-bit float.
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "services/display/viewport.h"
 #include "services/numeric/extended.h"
@@ -15,7 +15,6 @@ int round_to_int(float value) { return static_cast<int>(round_half_even(static_c
 
 // The rules' arithmetic: extended-precision intermediates, each result rounded to a float.
 struct ExtendedSteps {
-  static constexpr bool decides_everything = true;
   static float slope(float dy, float dx) { return static_cast<float>(static_cast<Extended>(dy) / static_cast<Extended>(dx)); }
   static float intercept(float x, float y, float m) {
     return static_cast<float>(static_cast<Extended>(y) - static_cast<Extended>(x) * m);
@@ -37,7 +36,6 @@ struct ExtendedSteps {
 // last bit of half-way between two floats, and there the double arithmetic leaves the
 // segment to the extended one.
 struct DoubleSteps {
-  static constexpr bool decides_everything = false;
   static constexpr int exact_below = 1 << 14;
   static float slope(float dy, float dx) { return dy / dx; }
   static float intercept(float x, float y, float m) {
@@ -52,7 +50,9 @@ struct DoubleSteps {
     // its rounding, and within one of exactly half-way the exact quotient may lie either side.
     const double magnitude = q < 0 ? -q : q;
     if (q != 0 && !(magnitude > 0x1p-60 && magnitude < 0x1p60)) return false;
-    const std::uint64_t below = std::bit_cast<std::uint64_t>(q) & ((std::uint64_t{1} << 29) - 1);
+    std::uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    const std::uint64_t below = bits & ((std::uint64_t{1} << 29) - 1);
     const std::uint64_t half = std::uint64_t{1} << 28;
     if (below + 1 >= half && below <= half + 1) return false;
     x = static_cast<float>(q);

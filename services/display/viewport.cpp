@@ -183,7 +183,7 @@ void y_major_rows(const pc::VouchedWrites planes, std::ptrdiff_t row, std::ptrdi
   std::array<std::uint32_t, 8> set{};
   for (std::size_t k = 0; k < 8; ++k) set[k] = planes.colour & ~keep[k];
   StepQuotients pixel{static_cast<int>(8 * row + xs), dy, 2 * dx, 2 * dy};
-  pixel.advance += 8 * step << StepQuotients::fraction_bits;
+  pixel.advance += std::int64_t{8} * step << StepQuotients::fraction_bits;
   for (int j = dy + 1; j != 0; --j) {  // the pixel number may pass the memory's ends after the last
     const std::ptrdiff_t at = pixel.value();
     pixel.next();
