@@ -189,6 +189,11 @@ struct DosState {
   std::optional<MissingFile> last_missing;
   std::shared_ptr<DosFileSystem> files;  // made at the first file call after power-on
   std::set<std::string, std::less<>> swept_folders;  // host folders cleared of copies left by killed runs
+  // DOS's two switches for the whole machine (BREAK and VERIFY): Ctrl-Break looked for at every
+  // DOS call rather than only at console calls, and each disk write read back. Both are off
+  // after a start, as DOS 5 leaves them without a CONFIG.SYS; the model records them only.
+  bool break_at_every_call = false;
+  bool verify_writes = false;
 };
 
 struct Machine {

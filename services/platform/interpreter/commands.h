@@ -24,6 +24,10 @@ void command_choice(Session& s, std::string_view rest);
 void command_path(Session& s, std::string_view rest);
 void command_prompt(Session& s, std::string_view rest);
 
+// BREAK and VERIFY, DOS's two switches (switch_commands.cpp).
+void command_break(Session& s, std::string_view rest);
+void command_verify(Session& s, std::string_view rest);
+
 // Commands that run other commands (nesting_commands.cpp).
 void command_call(Session& s, std::string_view rest);
 void command_for(Session& s, std::string_view rest);

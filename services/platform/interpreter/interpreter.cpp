@@ -33,7 +33,7 @@ constexpr Builtin builtins[] = {
     {"XCOPY", command_xcopy}, {"DEL", command_del},     {"ERASE", command_del},   {"REN", command_ren},
     {"RENAME", command_ren},  {"TYPE", command_type},   {"DIR", command_dir},     {"CALL", command_call},
     {"FOR", command_for},     {"VER", command_ver},     {"CHOICE", command_choice}, {"PATH", command_path},
-    {"PROMPT", command_prompt},
+    {"PROMPT", command_prompt}, {"BREAK", command_break},   {"VERIFY", command_verify},
 };
 
 // CHOICE came with DOS 6; before that it is an unknown name like any other.
@@ -57,7 +57,8 @@ const std::vector<std::string_view>& builtin_names() {
 // (TYPE CON and DIR /P wait for keys); IF, FOR and CALL run their commands through
 // run_simple_command, which looks at those.
 constexpr std::string_view reading_only[] = {"ECHO", "REM",  "SET", "IF",  "GOTO", "SHIFT", "CLS",
-                                             "EXIT", "CD",   "CHDIR", "CALL", "FOR", "VER",  "PATH", "PROMPT"};
+                                             "EXIT", "CD",   "CHDIR", "CALL", "FOR", "VER",  "PATH", "PROMPT",
+                                             "BREAK", "VERIFY"};
 bool leaves_files_alone(std::string_view name) {
   return std::find(std::begin(reading_only), std::end(reading_only), name) != std::end(reading_only);
 }

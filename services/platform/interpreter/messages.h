@@ -67,6 +67,12 @@ inline constexpr std::string_view invalid_path = "Ung\x81" "ltiger Pfad";
 // XCOPY /S: a second link to a folder that was copied already is not followed.
 inline constexpr std::string_view folder_copied_already = "Verzeichnis bereits kopiert";
 inline constexpr std::string_view no_path = "Kein Pfad";
+// BREAK and VERIFY: the switch's state, and the answer to anything but ON or OFF.
+inline constexpr std::string_view break_is = "BREAK ist ";
+inline constexpr std::string_view verify_is = "VERIFY ist ";
+inline constexpr std::string_view switched_on = "eingeschaltet";
+inline constexpr std::string_view switched_off = "ausgeschaltet";
+inline constexpr std::string_view on_or_off = "ON oder OFF angeben";
 inline constexpr std::string_view environment_full = "Kein Speicherplatz mehr f\x81" "r Umgebungsvariablen";
 
 }  // namespace vornake::pc::interpreter::text
