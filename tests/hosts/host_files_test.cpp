@@ -14,21 +14,13 @@
 #include <fstream>
 #include <string>
 
-#include "hosts/common/host.h"
 #include "hosts/common/stop_once.h"
-#include "services/platform/clock.h"
+#include "tests/hosts/quiet_native_host.h"
 
 namespace vornake::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietHost final : public Host {
- public:
-  void keyboard_idle() override {}
-  void wait_until(pc::MachineTime until) override { pc::advance_clock_to(until); }
-  void pace(pc::PacePoint) override {}
-};
 
 struct HostFiles : testing::Test {
   fs::path root = fs::temp_directory_path() / ("vornake-host-files-" + std::to_string(::getpid()));

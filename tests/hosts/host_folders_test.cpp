@@ -14,36 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/host.h"
 #include "hosts/common/stop_once.h"
-#include "services/platform/clock.h"
+#include "tests/hosts/quiet_native_host.h"
 #include "services/platform/dos_files.h"
 #include "services/platform/dos_paths.h"
 #include "services/platform/machine.h"
+#include "tests/support/folder_entries.h"
 
 namespace vornake::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class QuietHost final : public Host {
- public:
-  void keyboard_idle() override {}
-  void wait_until(pc::MachineTime until) override { pc::advance_clock_to(until); }
-  void pace(pc::PacePoint) override {}
-};
-
-// "NAME" for a file, "NAME/" for a folder, "NAME*" for neither, "NAME@" for a link, with the
-// host name after "=" when it is not the DOS name.
-std::vector<std::string> shown(const pc::DosFolderEntries& entries) {
-  std::vector<std::string> out;
-  for (const pc::DosEntry& e : entries) {
-    std::string line = e.name + (e.directory ? "/" : "") + (e.special ? "*" : "") + (e.link ? "@" : "");
-    if (e.host_path.filename().string() != e.name) line += "=" + e.host_path.filename().string();
-    out.push_back(line);
-  }
-  return out;
-}
+using test::shown_entries;
 
 struct HostFolders : testing::Test {
   fs::path root = fs::temp_directory_path() / ("vornake-host-folders-" + std::to_string(::getpid()));
@@ -93,10 +76,10 @@ TEST_F(HostFolders, TheHostsListingShowsWhatTheStandardLibrarysShows) {
   for (pc::HostPort* through : {static_cast<pc::HostPort*>(nullptr), static_cast<pc::HostPort*>(&port)}) {
     SCOPED_TRACE(through ? "through the host" : "no host");
     power_on(through);
-    EXPECT_EQ(shown(pc::dos_list_folder(root)), expected);
-    EXPECT_EQ(shown(pc::dos_list_folder(root / "EMPTY")), std::vector<std::string>{});
-    EXPECT_EQ(shown(pc::dos_list_folder(root / "none")), std::vector<std::string>{});
-    EXPECT_EQ(shown(pc::dos_list_folder(root / "b.txt")), std::vector<std::string>{});  // no folder
+    EXPECT_EQ(shown_entries(pc::dos_list_folder(root)), expected);
+    EXPECT_EQ(shown_entries(pc::dos_list_folder(root / "EMPTY")), std::vector<std::string>{});
+    EXPECT_EQ(shown_entries(pc::dos_list_folder(root / "none")), std::vector<std::string>{});
+    EXPECT_EQ(shown_entries(pc::dos_list_folder(root / "b.txt")), std::vector<std::string>{});  // no folder
     EXPECT_EQ(opened("a.txt"), "A");
     EXPECT_EQ(opened("LINK.TXT"), "b");
     EXPECT_EQ(opened("SUB"), "error 5");   // a folder

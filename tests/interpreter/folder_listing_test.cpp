@@ -12,6 +12,7 @@
 #include "services/platform/dos_paths.h"
 #include "services/platform/machine.h"
 #include "tests/interpreter/dos_fixture.h"
+#include "tests/support/folder_entries.h"
 
 namespace vornake {
 namespace {
@@ -19,17 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using pc::DosFolderEntries;
 
-// "NAME" for a file, "NAME/" for a folder, "NAME*" for neither, "NAME@" for a link, with the
-// host name after "=" when it is not the DOS name.
-std::vector<std::string> shown(const DosFolderEntries& entries) {
-  std::vector<std::string> out;
-  for (const pc::DosEntry& e : entries) {
-    std::string line = e.name + (e.directory ? "/" : "") + (e.special ? "*" : "") + (e.link ? "@" : "");
-    if (e.host_path.filename().string() != e.name) line += "=" + e.host_path.filename().string();
-    out.push_back(line);
-  }
-  return out;
-}
+using test::shown_entries;
 
 class FolderListing : public testing::Test {
  protected:
@@ -54,7 +45,7 @@ class FolderListing : public testing::Test {
 TEST_F(FolderListing, NamesInOrderWithTheirKindsAndNarrowed) {
   const fs::path a = tree / "A";
   const DosFolderEntries all = pc::dos_list_folder(a);
-  EXPECT_EQ(shown(all), (std::vector<std::string>{"A.TXT", "B.TXT=b.txt", "LINK.TXT@", "OUT.TXT@", "SUB/=Sub"}));
+  EXPECT_EQ(shown_entries(all), (std::vector<std::string>{"A.TXT", "B.TXT=b.txt", "LINK.TXT@", "OUT.TXT@", "SUB/=Sub"}));
   struct Case {
     DosFolderEntries::Kinds kinds;
     std::string_view pattern;
@@ -71,7 +62,7 @@ TEST_F(FolderListing, NamesInOrderWithTheirKindsAndNarrowed) {
   };
   for (const Case& c : cases) {
     const DosFolderEntries narrowed = all.narrowed(c.kinds, c.pattern, c.drive);
-    EXPECT_EQ(shown(narrowed), c.expected) << c.pattern;
+    EXPECT_EQ(shown_entries(narrowed), c.expected) << c.pattern;
     EXPECT_EQ(narrowed.empty(), c.expected.empty()) << c.pattern;
   }
   const auto found = pc::dos_find_entry(a, "B.TXT");
@@ -88,7 +79,7 @@ TEST_F(FolderListing, WritesOfTheCommandShowInLookUpsAndInLaterWalksOnly) {
   const fs::path a = tree / "A";
   const pc::DosListingScope command;
   const DosFolderEntries before = pc::dos_list_folder(a);
-  const std::vector<std::string> before_names = shown(before);
+  const std::vector<std::string> before_names = shown_entries(before);
   std::vector<std::string> expected = before_names, expected_sub = {"A.TXT", "B.TXT"};
   const fs::path sub = a / "Sub";
   tree.add("A/Sub/A.TXT");
@@ -102,7 +93,7 @@ TEST_F(FolderListing, WritesOfTheCommandShowInLookUpsAndInLaterWalksOnly) {
     expected.push_back(name);
     expected_sub.push_back(name);
     if (i == 4500) {
-      EXPECT_EQ(shown(before), before_names);  // also across a merge
+      EXPECT_EQ(shown_entries(before), before_names);  // also across a merge
     }
   }
   pc::dos_note_written(a / "a.txt", true);  // another host name of A.TXT: the first one still counts
@@ -114,12 +105,12 @@ TEST_F(FolderListing, WritesOfTheCommandShowInLookUpsAndInLaterWalksOnly) {
   for (std::string& e : expected) {
     if (e == "B.TXT=b.txt") e = "B.TXT/=b.txt";
   }
-  EXPECT_EQ(shown(before), before_names);
-  EXPECT_EQ(shown(pc::dos_list_folder(a)), expected);
+  EXPECT_EQ(shown_entries(before), before_names);
+  EXPECT_EQ(shown_entries(pc::dos_list_folder(a)), expected);
   pc::dos_note_written(sub / "B.TXT", true);  // written over: a folder now
   std::replace(expected_sub.begin(), expected_sub.end(), std::string("B.TXT"), std::string("B.TXT/"));
   std::sort(expected_sub.begin(), expected_sub.end());
-  EXPECT_EQ(shown(pc::dos_list_folder(sub)), expected_sub);
+  EXPECT_EQ(shown_entries(pc::dos_list_folder(sub)), expected_sub);
   EXPECT_TRUE(pc::dos_find_entry(a, "Z008999.TXT"));
   EXPECT_TRUE(pc::dos_find_entry(a, "0000000.TXT"));
   EXPECT_EQ(pc::dos_find_entry(a, "A.TXT")->host_path, a / "A.TXT");
